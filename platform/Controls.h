@@ -89,6 +89,16 @@ private:
     TApplication& app_;
 };
 
+class TOpenDialog : public TFileDialog {
+public:
+    explicit TOpenDialog(TApplication& app) : TFileDialog(app, TKind::Open) {}
+};
+
+class TSaveDialog : public TFileDialog {
+public:
+    explicit TSaveDialog(TApplication& app) : TFileDialog(app, TKind::Save) {}
+};
+
 class TMenuItem {
 public:
     std::string Name;
