@@ -2,19 +2,15 @@
 // keyframe count, quick fix and rebuild.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace pellmar {
+#include "common/InOutError.h"  // EInOutError
 
-// An I/O failure after the file was opened; what() is the run-time text
-// shown to the user ("Read beyond end of file", "Disk full", ...).
-class EInOutError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+namespace pellmar {
 
 struct TWadTexture {  // 8 bytes, carried unchanged
     uint8_t Bytes[8] = {};
@@ -117,6 +113,19 @@ inline T SafeAt(const std::vector<T>& section, int64_t index) {
 template <class T>
 inline void SafePut(std::vector<T>& section, int64_t index, const T& value) {
     if (index >= 0 && static_cast<uint64_t>(index) < section.size()) section[static_cast<size_t>(index)] = value;
+}
+
+// Appends count elements of section from index start on; elements outside
+// the section are appended as zero elements. For bulk copies by reference.
+template <class T>
+inline void AppendSafeRange(std::vector<T>& out, const std::vector<T>& section, int64_t start, int64_t count) {
+    if (count <= 0) return;
+    const int64_t size = static_cast<int64_t>(section.size());
+    const int64_t lo = std::clamp<int64_t>(start, 0, size), hi = std::clamp<int64_t>(start + count, 0, size);
+    const int64_t leading = std::clamp<int64_t>(lo - start, 0, count), inside = hi - lo;
+    out.insert(out.end(), static_cast<size_t>(leading), T{});
+    out.insert(out.end(), section.begin() + lo, section.begin() + hi);
+    out.insert(out.end(), static_cast<size_t>(count - leading - inside), T{});
 }
 
 // Returns false when the file cannot be opened; throws EInOutError when a
