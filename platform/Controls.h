@@ -76,7 +76,7 @@ using TGroupBox = TLabel;  // caption and font colour are all that matter
 class TFileDialog {
 public:
     enum class TKind { Open, Save };
-    explicit TFileDialog(TApplication& app, TKind kind) : app_(app), Kind(kind) {}
+    explicit TFileDialog(TApplication& app, TKind kind) : Kind(kind), app_(app) {}
     TKind Kind;
     std::string InitialDir;
     std::string Filter;    // "Description (*.ext)|*.EXT"

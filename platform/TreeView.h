@@ -42,6 +42,9 @@ public:
     TNodeId NodeAtAbsoluteIndex(int32_t index) const;  // NoNode when out of range
     // Bytes held by the store (texts and per-node arrays), for benchmarks.
     size_t MemoryUsage() const;
+    // Room for this many nodes and text bytes in all, so a large build does
+    // not grow its arrays step by step.
+    void Reserve(int32_t nodes, size_t textBytes);
 
     // --- view state -------------------------------------------------------
     bool Expanded(TNodeId node) const;
@@ -57,6 +60,8 @@ public:
     // end knows when to refresh its view of the store.
     uint64_t StructureRevision() const;
     uint64_t TextRevision() const;
+    // Bumped when the selection or an expanded state changes.
+    uint64_t ViewRevision() const;
 
     // --- label editing ----------------------------------------------------
     // Starts an in-place edit of node's label: raises OnEditing; when it
@@ -86,19 +91,30 @@ public:
 
 private:
     struct Impl;
-    // Flat arrays, indexed by node id; see TreeView.cpp.
-    std::vector<int32_t> parent_, firstChild_, lastChild_, nextSibling_, data_;
-    std::vector<uint32_t> textStart_;
-    std::vector<uint16_t> textLength_;
-    std::vector<uint8_t> flags_;
-    std::string arena_;
-    TNodeId firstTop_ = NoNode, lastTop_ = NoNode;
+    // Per node, indexed by id: 24 bytes a node. Siblings form a ring: the
+    // last child's next_ holds ~first child (negative), so a parent needs
+    // only its last child for O(1) append and first-child lookup.
+    std::vector<int32_t> parent_, lastChild_, next_, row_, data_;
+    std::vector<uint32_t> text_;   // arena offset of the text; top bit: expanded
+    // Texts, each behind a variable-length size prefix.
+    std::vector<char> arena_;
+    size_t garbage_ = 0;           // arena bytes of replaced texts
+    TNodeId lastTop_ = NoNode;
     TNodeId selected_ = NoNode, editing_ = NoNode;
-    uint64_t structureRevision_ = 0, textRevision_ = 0;
-    // Lazily built tree-order and row indexes; dropped when the store changes.
-    mutable std::vector<int32_t> order_, orderPos_, rowIndex_;
-    mutable bool indexValid_ = false;
-    void BuildIndex() const;
+    uint64_t structureRevision_ = 0, textRevision_ = 0, viewRevision_ = 0;
+    // Tree order equals id order until a node is added under an earlier
+    // parent; only then is an explicit order index built, on demand.
+    bool inOrder_ = true;
+    mutable TNodeId tail_ = NoNode;  // last node in tree order, while tracked
+    mutable std::vector<int32_t> order_, orderPos_;
+    mutable bool orderValid_ = false;
+    // Last Child() answer, so walking the rows of a parent costs O(1) a row.
+    mutable TNodeId cursorParent_ = NoNode, cursorNode_ = NoNode;
+    mutable int32_t cursorRow_ = -1;
+    void BuildOrder() const;
+    int32_t Position(TNodeId node) const;
+    TNodeId AtPosition(int32_t pos) const;
+    uint32_t StoreText(std::string_view text);
 };
 
 }  // namespace pellmar
