@@ -24,14 +24,6 @@ constexpr uint32_t kExpanded = 0x80000000u;
 constexpr uint32_t kOffsetMask = 0x7FFFFFFFu;
 constexpr size_t kArenaLimit = kOffsetMask;  // offsets share a word with the expanded bit
 
-// Grows by a quarter, not double: the arrays dominate memory on big trees.
-template <class V>
-void GrowFor(V& v, size_t need) {
-    if (need <= v.capacity()) return;
-    size_t cap = v.capacity();
-    v.reserve(std::max(need, cap + cap / 4 + 1024));
-}
-
 size_t PrefixSize(size_t len) {
     size_t n = 1;
     while (len >= 0x80) len >>= 7, ++n;
@@ -47,7 +39,7 @@ char* PutPrefix(char* p, size_t len) {
     return p;
 }
 
-std::string_view ReadText(const std::vector<char>& arena, uint32_t slot) {
+std::string_view ReadText(const TPodArray<char>& arena, uint32_t slot) {
     const char* p = arena.data() + (slot & kOffsetMask);
     size_t len = 0;
     for (int shift = 0;; shift += 7) {
@@ -120,7 +112,7 @@ private:
     bool committed_ = false;
 };
 
-bool Valid(const std::vector<int32_t>& parent, TNodeId node) { return node >= 0 && size_t(node) < parent.size(); }
+bool Valid(const TPodArray<int32_t>& parent, TNodeId node) { return node >= 0 && size_t(node) < parent.size(); }
 
 }  // namespace
 
@@ -168,7 +160,7 @@ struct TTreeView::Impl {
     }
     // Rewrites the arena with the live texts only, dropping replaced ones.
     static void Compact(TTreeView& t, size_t extra) {
-        std::vector<char> packed;
+        TPodArray<char> packed;
         packed.reserve(t.arena_.size() - std::min(t.garbage_, t.arena_.size()) + extra);
         for (uint32_t& slot : t.text_) {
             std::string_view old = ReadText(t.arena_, slot);
@@ -197,7 +189,7 @@ uint32_t TTreeView::StoreText(std::string_view text) {
         Impl::Compact(*this, need);
         if (arena_.size() + need > kArenaLimit) throw std::length_error("tree view texts exceed 2 GB");
     }
-    GrowFor(arena_, arena_.size() + need);
+    arena_.grow_for(arena_.size() + need);
     size_t at = arena_.size();
     arena_.resize(at + need);
     char* p = PutPrefix(arena_.data() + at, text.size());
@@ -210,8 +202,8 @@ TNodeId TTreeView::AddChild(TNodeId parent, std::string_view text, int32_t data)
     if (parent != NoNode && !Valid(parent_, parent)) throw std::out_of_range("TTreeView::AddChild: no such parent");
     if (n >= size_t(INT32_MAX)) throw std::length_error("tree view holds too many nodes");
     uint32_t slot = StoreText(text);
-    for (auto* v : {&parent_, &lastChild_, &next_, &row_, &data_}) GrowFor(*v, n + 1);
-    GrowFor(text_, n + 1);
+    for (auto* v : {&parent_, &lastChild_, &next_, &row_, &data_}) v->grow_for(n + 1);
+    text_.grow_for(n + 1);
     TNodeId node = TNodeId(n);
 
     // The new node is last in tree order when its parent lies on the path to
@@ -223,16 +215,16 @@ TNodeId TTreeView::AddChild(TNodeId parent, std::string_view text, int32_t data)
         if (parent == NoNode || x == parent) {
             tail_ = node;
             if (orderValid_) {
-                GrowFor(order_, n + 1);
-                GrowFor(orderPos_, n + 1);
+                order_.grow_for(n + 1);
+                orderPos_.grow_for(n + 1);
                 orderPos_.push_back(int32_t(order_.size()));
                 order_.push_back(node);
             }
         } else {
             inOrder_ = false;
             orderValid_ = false;
-            std::vector<int32_t>().swap(order_);
-            std::vector<int32_t>().swap(orderPos_);
+            order_.release();
+            orderPos_.release();
         }
     }
 
@@ -271,8 +263,8 @@ void TTreeView::Clear() {
     lastTop_ = selected_ = editing_ = tail_ = NoNode;
     inOrder_ = true;
     orderValid_ = false;
-    std::vector<int32_t>().swap(order_);
-    std::vector<int32_t>().swap(orderPos_);
+    order_.release();
+    orderPos_.release();
     cursorParent_ = cursorNode_ = NoNode;
     cursorRow_ = -1;
     ++structureRevision_;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PodArray.h"
 #include "platform/Types.h"
 
 namespace pellmar {
@@ -40,7 +41,10 @@ public:
     // counting every node whether expanded or not.
     int32_t AbsoluteIndex(TNodeId node) const;
     TNodeId NodeAtAbsoluteIndex(int32_t index) const;  // NoNode when out of range
-    // Bytes held by the store (texts and per-node arrays), for benchmarks.
+    // Bytes held by the store (texts and per-node arrays), for benchmarks:
+    // 24 bytes a node plus its text and a size byte, and up to an eighth more
+    // of growth room; a tree built out of tree order adds 8 bytes a node
+    // once AbsoluteIndex or Child needs the order index.
     size_t MemoryUsage() const;
     // Room for this many nodes and text bytes in all, so a large build does
     // not grow its arrays step by step.
@@ -52,7 +56,9 @@ public:
     void Collapse(TNodeId node, bool recurse = false);
     void FullCollapse();
     TNodeId Selected() const;
-    // Raises OnChanging first; the change goes ahead unless it says no.
+    // Raises OnChanging first (not when node is already selected); the change
+    // goes ahead unless it says no. Like the desktop control, selecting a node
+    // expands the parents that hide it. NoNode clears the selection.
     void Select(TNodeId node);
     bool ReadOnly = true;
     TColor Color = clWindow;
@@ -64,10 +70,10 @@ public:
     uint64_t ViewRevision() const;
 
     // --- label editing ----------------------------------------------------
-    // Starts an in-place edit of node's label: raises OnEditing; when it
-    // allows the edit and the tree is not read-only, the node becomes the
-    // editing node and the front end opens its editor. Returns whether an
-    // edit began.
+    // Starts an in-place edit of node's label. A read-only tree has no label
+    // editor: nothing is raised and false returned. Otherwise raises
+    // OnEditing; when it allows the edit, the node becomes the editing node
+    // and the front end opens its editor. Returns whether an edit began.
     bool BeginEdit(TNodeId node);
     TNodeId EditingNode() const;                   // NoNode when no editor is open
     // Closes the editor. Unless cancelled (Escape), raises OnEdited with the
@@ -85,8 +91,9 @@ public:
     // --- save to file -----------------------------------------------------
     // One line per node in tree order: Level() tabs, the text, CR LF.
     void SaveToString(std::string& out) const;
-    // Written atomically; throws EInOutError-like std::runtime_error with the
-    // failure text when the file cannot be written.
+    // Written atomically (temporary file beside it, then renamed over it);
+    // throws EInOutError ("Cannot create file "NAME". reason", "Disk full",
+    // ...) and leaves an existing file as it was when that fails.
     void SaveToFile(const std::string& fileName) const;
 
 private:
@@ -94,10 +101,10 @@ private:
     // Per node, indexed by id: 24 bytes a node. Siblings form a ring: the
     // last child's next_ holds ~first child (negative), so a parent needs
     // only its last child for O(1) append and first-child lookup.
-    std::vector<int32_t> parent_, lastChild_, next_, row_, data_;
-    std::vector<uint32_t> text_;   // arena offset of the text; top bit: expanded
+    TPodArray<int32_t> parent_, lastChild_, next_, row_, data_;
+    TPodArray<uint32_t> text_;     // arena offset of the text; top bit: expanded
     // Texts, each behind a variable-length size prefix.
-    std::vector<char> arena_;
+    TPodArray<char> arena_;
     size_t garbage_ = 0;           // arena bytes of replaced texts
     TNodeId lastTop_ = NoNode;
     TNodeId selected_ = NoNode, editing_ = NoNode;
@@ -106,7 +113,7 @@ private:
     // parent; only then is an explicit order index built, on demand.
     bool inOrder_ = true;
     mutable TNodeId tail_ = NoNode;  // last node in tree order, while tracked
-    mutable std::vector<int32_t> order_, orderPos_;
+    mutable TPodArray<int32_t> order_, orderPos_;
     mutable bool orderValid_ = false;
     // Last Child() answer, so walking the rows of a parent costs O(1) a row.
     mutable TNodeId cursorParent_ = NoNode, cursorNode_ = NoNode;

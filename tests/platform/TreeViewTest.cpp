@@ -480,9 +480,14 @@ TEST(TreeViewMemory, StaysWithinBudgetPerNode) {
     }
     ASSERT_EQ(tree.Child(0, 5000), 5000 * 16 + 1);
     ASSERT_EQ(tree.AbsoluteIndex(kNodes - 1), kNodes - 1);
-    // 24 bytes of arrays and one size byte a node, plus the growth slack.
+    // 24 bytes of arrays and one size byte a node, plus at most an eighth
+    // of growth slack.
     double perNode = double(tree.MemoryUsage() - textBytes) / kNodes;
-    EXPECT_LE(perNode, 25.0 * 1.3);
+    EXPECT_LE(double(tree.MemoryUsage()), 1.125 * (25.0 * kNodes + double(textBytes)) + 4096);
+    TTreeView reserved;
+    reserved.Reserve(kNodes, 14 * size_t(kNodes));
+    for (int i = 0; i < kNodes; ++i) reserved.AddChild(NoNode, "~FrameRate: 30");
+    EXPECT_EQ(reserved.MemoryUsage(), (24 + 14 + 1) * size_t(kNodes));  // no slack at all
     RecordProperty("BytesPerNodeBeyondText", std::to_string(perNode));
 }
 
