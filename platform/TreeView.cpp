@@ -51,7 +51,8 @@ std::string_view ReadText(const TPodArray<char>& arena, uint32_t slot) {
 }
 
 std::string IoErrorText(int err) {
-    if (err == ENOSPC || err == EDQUOT) return "Disk full";
+    // A full disk, a full quota and a file size limit all mean no room left.
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG) return "Disk full";
     return std::strerror(err);
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -464,6 +467,32 @@ TEST_F(TreeViewFile, FailureThrowsAndLeavesExistingFile) {
     }
     EXPECT_EQ(Read(longName), "keep me");
     EXPECT_EQ(Names(), std::vector<std::string>{longName.filename().string()});
+}
+
+// A write that fails half-way (here: a file size limit) reports "Disk full"
+// and leaves the old file whole.
+TEST_F(TreeViewFile, WriteFailureMidFileKeepsOldFile) {
+    TTreeView tree;
+    for (int i = 0; i < 2000; ++i) tree.AddChild(NoNode, std::string(1000, 'z'));
+    fs::path target = dir / "dump.txt";
+    Write(target, "keep me");
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    try {
+        tree.SaveToFile(target.string());
+    } catch (const EInOutError& e) {
+        error = e.what();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_EQ(error, "Disk full");
+    EXPECT_EQ(Read(target), "keep me");
+    EXPECT_EQ(Names(), std::vector<std::string>{"dump.txt"});
 }
 
 TEST(TreeViewMemory, StaysWithinBudgetPerNode) {
