@@ -135,9 +135,10 @@ TEST(WadFileTest, EveryTruncationFailsWithReadBeyondEndAndLeavesTheRecordNotLoad
     TTempDir dir;
     const std::string bytes = WadBytes(MakeSampleWad(TSampleKind::Demo));
     const std::string path = dir.File("cut.wad");
+    WriteFileBytes(path, bytes);
     TWad w;
-    for (size_t length = 0; length < bytes.size(); ++length) {
-        WriteFileBytes(path, bytes.substr(0, length));
+    for (size_t length = bytes.size(); length-- > 0;) {
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(length)), 0);
         w.Loaded = true;  // as if a file were loaded before
         try {
             LoadWad(w, path);
