@@ -100,10 +100,9 @@ int64_t CopyCommands(const TWad& old, std::vector<TWadAnimation>* anims, std::ve
     return total;
 }
 
-}  // namespace
-
-void RebuildWad(TWad& wad) {
-    QuickFixAnimations(wad);
+// The rebuild proper, on a record whose FrameEnd values are repaired. Only
+// its last steps change the record, after everything that can fail.
+void RebuildRepaired(TWad& wad) {
     const TWad& old = wad;
     const size_t numAnims = old.Animations.size();
     std::vector<TWadAnimation> anims = old.Animations;
@@ -198,6 +197,20 @@ void RebuildWad(TWad& wad) {
     wad.AnimCommands = std::move(commands);
     wad.Animations = std::move(anims);
     wad.Movables = std::move(movables);
+}
+
+}  // namespace
+
+void RebuildWad(TWad& wad) {
+    // A rebuild that cannot be done leaves the record as it was, repairs included.
+    std::vector<TWadAnimation> unrepaired = wad.Animations;
+    QuickFixAnimations(wad);
+    try {
+        RebuildRepaired(wad);
+    } catch (...) {
+        wad.Animations = std::move(unrepaired);
+        throw;
+    }
 }
 
 }  // namespace pellmar

@@ -271,6 +271,7 @@ TEST(RebuildTest, SectionsTooLargeForTheFileAreRefusedAndTheRecordKept) {
     TWad w;
     w.Animations.assign(40000, MakeAnimation(0, 0, 1, 0));
     for (TWadAnimation& a : w.Animations) a.NumStateChanges = 0xFFFF;  // 2.6e9 state changes
+    w.Animations[0].FrameEnd = 0xFFFF;  // its repair is undone too
     SyncCounts(w);
     const std::string before = WadBytes(w);
     EXPECT_THROW(RebuildWad(w), std::length_error);
