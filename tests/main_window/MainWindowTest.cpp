@@ -576,6 +576,19 @@ TEST_F(MainWindow, OptimiserAfterPointerEdits) {
     EXPECT_TRUE(std::filesystem::exists(dir.File("opt.wad")));
 }
 
+TEST_F(MainWindow, OptimiserWithoutMeshPointersChangesNothing) {
+    TWad wad = SmallWad();
+    wad.MeshPointers.clear();
+    SyncCounts(wad);
+    StartSmall(wad);
+    const std::string before = WadBytes(w->Wad);
+    Key(TKey::F11);
+    EXPECT_EQ(WadBytes(w->Wad), before);
+    EXPECT_TRUE(w->Enabled);
+    EXPECT_FALSE(w->Timer.Enabled);
+    EXPECT_FALSE(w->StatusBar.SimplePanel);
+}
+
 TEST_F(MainWindow, SaveWarnsAboutEditedMeshPointers) {
     StartSmall();
     w->MeshPointersChanged = true;
