@@ -70,6 +70,14 @@ TreeWidget::TreeWidget(TTreeView& tree, QWidget* parent) : QTreeView(parent), tr
     Sync();
 }
 
+void TreeWidget::reset() {
+    QTreeView::reset();
+    // Qt also resets on its own (a delayed reset after setModel), which
+    // forgets the expansion; the store still knows it.
+    viewDirty_ = true;
+    if (!syncing_) Sync();
+}
+
 void TreeWidget::Delivered() {
     if (OnDelivered) OnDelivered();
     else Sync();
@@ -96,10 +104,13 @@ void TreeWidget::Sync(bool pumping) {
         colours.setColor(QPalette::Base, base);
         setPalette(colours);
     }
-    if (!model_.ShowsEmpty()) {
-        // Expansion is matched fully after a reset and after delivered
-        // events; while pumping only the cheap parts run.
-        if (change == TreeModel::TChange::Structure || !pumping) SyncExpansion(NoNode, QModelIndex());
+    // Expansion, selection and the editor follow the store when it changed
+    // them, or when the view went its own way (a refused selection).
+    if (!model_.ShowsEmpty() &&
+        (change == TreeModel::TChange::Structure || tree_.ViewRevision() != viewSeen_ || viewDirty_)) {
+        viewSeen_ = tree_.ViewRevision();
+        viewDirty_ = false;
+        SyncExpansion(NoNode, QModelIndex());
         SyncSelection();
         SyncEditor();
     }
@@ -181,6 +192,7 @@ void TreeWidget::currentChanged(const QModelIndex& current, const QModelIndex& p
     if (syncing_) return;
     TNodeId node = TreeModel::NodeOf(current);
     if (node != NoNode && node != tree_.Selected()) tree_.Select(node);
+    viewDirty_ = true;
     Delivered();
 }
 

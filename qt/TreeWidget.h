@@ -26,6 +26,7 @@ public:
     void Sync(bool pumping = false);
     // The open label editor, if any.
     QLineEdit* Editor() const { return editor_; }
+    void reset() override;
     // Raised after the tree delivered an event to the store.
     std::function<void()> OnDelivered;
 
@@ -54,6 +55,8 @@ private:
     QPointer<QLineEdit> editor_;
     std::string editorStartText_;
     qint64 lastReset_ = 0;
+    uint64_t viewSeen_ = 0;
+    bool viewDirty_ = true;
 };
 
 }  // namespace pellmar::qt

@@ -1,0 +1,28 @@
+#!/bin/sh
+# Opens a WAD in the Pellmar window on a virtual X display and saves a
+# picture of the window.
+#   scripts/screenshot.sh [FILE.wad] [OUT.png]
+# Defaults: samples/demo.wad and docs/screenshot.png. PELLMAR names the
+# program (default: build/qt/pellmar, then build-qt/qt/pellmar).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+wad=${1:-$root/samples/demo.wad}
+out=${2:-$root/docs/screenshot.png}
+program=${PELLMAR:-}
+if [ -z "$program" ]; then
+  for candidate in "$root/build/qt/pellmar" "$root/build-qt/qt/pellmar"; do
+    if [ -x "$candidate" ]; then program=$candidate; break; fi
+  done
+fi
+if [ -z "$program" ] || [ ! -x "$program" ]; then
+  echo "screenshot.sh: pellmar not built (run 'make build', or set PELLMAR)" >&2
+  exit 1
+fi
+if [ ! -f "$wad" ]; then
+  echo "screenshot.sh: no such WAD file: $wad" >&2
+  exit 1
+fi
+mkdir -p "$(dirname "$out")"
+# The window saves its own picture once shown, then quits.
+PELLMAR_SCREENSHOT=$out xvfb-run -a -s "-screen 0 1024x768x24" "$program" "$wad"
+echo "saved $out"
