@@ -16,7 +16,7 @@ QColor ToQColor(TColor colour, const QPalette& palette) {
     case clMenu: return palette.color(QPalette::Window);
     case clMenuText: return palette.color(QPalette::WindowText);
     case clActiveCaption: return palette.color(QPalette::Highlight);
-    case clScrollBar: return palette.color(QPalette::Window).lighter(106);
+    case clScrollBar: return palette.color(QPalette::Window).lighter(103);
     default: break;
     }
     if (colour & clSystemColor) return palette.color(QPalette::Window);

@@ -25,6 +25,8 @@ const char* const Usage =
     "\n"
     "Environment:\n"
     "  PELLMAR_SCREENSHOT=FILE.png  save a picture of the window once shown, then quit\n"
+    "  PELLMAR_EXPAND='A|B'         before showing, expand the first node whose text\n"
+    "                               starts with A, then B, ... and select the last\n"
     "  PELLMAR_TIME_TO_TREE=1       print the time from start to the first painted\n"
     "                               tree of the loaded file, then quit\n"
     "Without a display, run it under xvfb-run, or set QT_QPA_PLATFORM=offscreen.\n";
@@ -49,6 +51,19 @@ private:
     std::function<void()> done_;
     bool fired_ = false;
 };
+
+// Expands and selects the first node starting with each prefix, in turn.
+void ExpandNodes(TTreeView& tree, const QByteArray& prefixes) {
+    for (const QByteArray& prefix : prefixes.split('|')) {
+        for (TNodeId node = 0; node < tree.Count(); ++node) {
+            if (prefix.isEmpty() || !tree.Text(node).starts_with(std::string_view(prefix.constData(), prefix.size())))
+                continue;
+            for (TNodeId up = node; up != NoNode; up = tree.Parent(up)) tree.Expand(up);
+            tree.Select(node);
+            break;
+        }
+    }
+}
 
 }  // namespace
 
@@ -89,6 +104,10 @@ int main(int argc, char** argv) {
         });
     }
     mainView.show();
+    if (QByteArray expand = qgetenv("PELLMAR_EXPAND"); !expand.isEmpty()) {
+        ExpandNodes(main.TreeView, expand);
+        host.SyncAll();
+    }
     if (!screenshot.isEmpty()) {
         QTimer::singleShot(500, &mainView, [&] {
             bool saved = mainView.grab().save(QFile::decodeName(screenshot), "PNG");

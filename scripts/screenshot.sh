@@ -6,8 +6,14 @@
 # program (default: build/qt/pellmar, then build-qt/qt/pellmar).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-wad=${1:-$root/samples/demo.wad}
 out=${2:-$root/docs/screenshot.png}
+if [ $# -ge 1 ]; then
+  wad=$1
+else
+  # Relative, so the picture shows no folder of this machine.
+  cd "$root"
+  wad=samples/demo.wad
+fi
 program=${PELLMAR:-}
 if [ -z "$program" ]; then
   for candidate in "$root/build/qt/pellmar" "$root/build-qt/qt/pellmar"; do
@@ -23,6 +29,8 @@ if [ ! -f "$wad" ]; then
   exit 1
 fi
 mkdir -p "$(dirname "$out")"
-# The window saves its own picture once shown, then quits.
+# The window saves its own picture once shown, then quits. PELLMAR_EXPAND
+# picks the nodes opened for the picture ("" for the tree as loaded).
+export PELLMAR_EXPAND="${PELLMAR_EXPAND-# Mesh Tree: |Mesh 0000|# Animations: |Animation 0000|~FrameRate: }"
 PELLMAR_SCREENSHOT=$out xvfb-run -a -s "-screen 0 1024x768x24" "$program" "$wad"
 echo "saved $out"
