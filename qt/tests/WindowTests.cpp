@@ -2,6 +2,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
@@ -97,6 +100,21 @@ QMap<QString, bool> MenuAt(Program& p, QPoint pos) {
     QApplication::sendEvent(viewport, &event);
     QTest::mouseRelease(viewport, Qt::RightButton, {}, pos);
     return items;
+}
+
+// Calls answer with the next modal window of type T once it shows.
+template <class T>
+void OnNextModal(std::function<void(T*)> answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        auto* box = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        answer(box);
+    });
+    poll->start();
 }
 
 }  // namespace
@@ -294,6 +312,102 @@ private slots:
         QFile cliDump(cliOut);
         QVERIFY(cliDump.open(QIODevice::ReadOnly));
         QVERIFY(fromWindow == cliDump.readAll());
+    }
+
+    void saveAsksWithTheFileDialogAndErrorsShowInABox() {
+        QTemporaryDir dir;
+        QString wad = SampleWad(dir);
+        Program p({Std(wad)});
+        QStringList filters;
+        QString folder;
+        OnNextModal<QFileDialog>([&](QFileDialog* box) {
+            filters = box->nameFilters();
+            folder = box->directory().absolutePath();
+            box->selectFile(dir.filePath("copy"));
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        p.view->Tree()->setFocus();
+        QTest::keyClick(p.view->Tree(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(filters, QStringList({"Wad files (*.wad *.WAD)"}));
+        QCOMPARE(folder, QFileInfo(wad).absolutePath());  // the loaded file's folder
+        QFile original(wad), copy(dir.filePath("copy.wad"));
+        QVERIFY(original.open(QIODevice::ReadOnly) && copy.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == copy.readAll());
+        QCOMPARE(p.view->FileLabel()->text(), dir.filePath("copy.wad"));
+
+        // A truncated file: the read error's text in the error box.
+        QFile cut(dir.filePath("cut.wad"));
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(QByteArray(10, '\1'));
+        cut.close();
+        QString error;
+        OnNextModal<QMessageBox>([&](QMessageBox* box) {
+            error = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        p.main->LoadWadFile(Std(cut.fileName()));
+        p.host.SyncAll();
+        QCOMPARE(error, QString("Read beyond end of file"));
+        QVERIFY(p.view->isEnabled());  // busy mode ended
+    }
+
+    void busyModeAndQuickLoadShowOnScreen() {
+        QTemporaryDir dir;
+        Program p({Std(SampleWad(dir))});
+        p.main->BeginBusy(2);
+        p.host.SyncAll();
+        QVERIFY(!p.view->isEnabled());
+        QCOMPARE(p.view->StatusBar()->ShownTexts(), QStringList({"   --- Rebuilding Wad ---"}));
+        QCOMPARE(p.view->StatusBar()->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Highlight));
+        // The busy timer runs on a 500 ms QTimer and clears the message panel.
+        p.main->StatusBar.Panels[1].Text = "x";
+        QTRY_COMPARE_WITH_TIMEOUT(p.main->StatusBar.Panels[1].Text, std::string(), 2000);
+        p.main->EndBusy();
+        p.host.SyncAll();
+        QVERIFY(p.view->isEnabled());
+        QCOMPARE(p.view->StatusBar()->ShownTexts().size(), 2);
+
+        // The quick-load toggle rebuilds without the four long lists.
+        QModelIndex frames = p.child(p.root(), "# Frames: ");
+        QVERIFY(p.model().rowCount(frames) > 0);
+        QTest::mouseClick(p.view->QuickButton(), Qt::LeftButton);
+        QVERIFY(p.main->QuickLoadSB.Down);
+        QVERIFY(p.view->QuickButton()->isChecked());
+        frames = p.child(p.root(), "# Frames: ");
+        QCOMPARE(p.model().rowCount(frames), 0);
+        QTest::mouseClick(p.view->QuickButton(), Qt::LeftButton);
+        QVERIFY(!p.view->QuickButton()->isChecked());
+        QVERIFY(p.model().rowCount(p.child(p.root(), "# Frames: ")) > 0);
+    }
+
+    void toolWindowEditsTintTheList() {
+        QTemporaryDir dir;
+        Program p({Std(SampleWad(dir))});
+        QStringList items;
+        QColor tint;
+        bool updateEnabled = false;
+        auto* poll = new QTimer;
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            if (!p.toolView->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            TreeWidget* tree = p.toolView->Tree();
+            QModelIndex mesh1 = tree->Model().index(0, 0, tree->Model().index(0, 0));
+            QVERIFY(mesh1.data().toString().startsWith("Mesh 01: ("));
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(mesh1).center());
+            QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);  // Pop
+            tint = tree->palette().color(QPalette::Base);
+            updateEnabled = p.tool->MenuItem05.Enabled;
+            QTest::keyClick(tree, Qt::Key_Escape);
+        });
+        poll->start();
+        QTest::keyClick(p.view->Tree(), Qt::Key_F7);
+        QCOMPARE(tint, QColor(255, 235, 215));
+        QVERIFY(updateEnabled);
+        // Cancel dropped the edit: the loaded WAD is as it was.
+        QVERIFY(!p.tool->Visible);
+        QCOMPARE(p.main->Wad.MeshTree[0], MakeSampleWad(TSampleKind::Demo).MeshTree[0]);
     }
 };
 
