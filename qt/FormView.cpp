@@ -89,7 +89,7 @@ void FormView::RunModal() {
     setWindowFlags(flags);
     setWindowModality(Qt::ApplicationModal);
     form_.Visible = true;
-    Sync();
+    host_.SyncAll();
     show();
     raise();
     activateWindow();
@@ -198,6 +198,9 @@ void FormView::showEvent(QShowEvent* event) {
 
 void FormView::reject() {
     // Escape never gets here (see keyPressEvent): this is the close box.
+    // Inside a running command (it pumps messages) closing would pull the
+    // record from under it, so the close box does nothing until it ends.
+    if (host_.Pumping() || !form_.Enabled) return;
     if (form_.Visible) form_.Close();
     Delivered();
 }
