@@ -211,8 +211,9 @@ void TreeWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void TreeWidget::keyPressEvent(QKeyEvent* event) {
-    // Qt's own edit key stays unused: F2 is a menu shortcut.
-    if (event->key() == Qt::Key_F2) {
+    // Qt's own edit key stays unused: F2 is a menu shortcut. "*" (expand
+    // everything below) is left out: a WAD tree can hold millions of nodes.
+    if (event->key() == Qt::Key_F2 || event->key() == Qt::Key_Asterisk) {
         event->ignore();
         return;
     }

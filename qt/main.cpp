@@ -11,6 +11,7 @@
 
 #include "main_window/Main.h"
 #include "mesh_tool/MeshReorganizer.h"
+#include "qt/Images.h"
 #include "qt/QtHost.h"
 #include "qt/Windows.h"
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
     app.Title = "Pellmar v1.0";
     host.Title = QString::fromLatin1(app.Title.c_str());
     QApplication::setApplicationName(host.Title);
+    QApplication::setWindowIcon(QIcon(qt::NodeImage(1)));
     app.ExeName = QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
     QStringList arguments = QCoreApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) app.Params.push_back(QFile::encodeName(arguments[i]).toStdString());

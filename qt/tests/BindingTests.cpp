@@ -163,6 +163,13 @@ private slots:
         w->expand(f.index(f.a));
         QVERIFY(w->isExpanded(f.index(f.a1)));
 
+        // "*" would expand a whole subtree; here it does nothing.
+        w->collapse(f.index(f.a));
+        w->setCurrentIndex(f.index(f.root));
+        QTest::keyClick(w, Qt::Key_Asterisk);
+        QVERIFY(!f.tree.Expanded(f.a));
+        QVERIFY(!w->isExpanded(f.index(f.a)));
+
         int changing = 0;
         bool allow = true;
         f.tree.OnChanging = [&](TNodeId, bool& ok) {
