@@ -233,11 +233,17 @@ TEST_F(MainWindow, FileThatCannotBeOpenedKeepsTheTree) {
     EXPECT_TRUE(w->Enabled);
 }
 
-TEST_F(MainWindow, ReadOnlyFileCannotBeOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "root opens read-only files for writing";
+TEST_F(MainWindow, ReadOnlyFileLoadsAndUnreadableFileDoesNot) {
+    // A WAD is only read, so a read-only file loads.
     const std::string path = Write(SmallWad(), "ro.wad");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
     Start({path});
+    EXPECT_TRUE(w->Wad.Loaded);
+    EXPECT_EQ(Panel(), "");
+
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    w->LoadWadFile(path);
     EXPECT_EQ(Panel(), " I/O Error: File not Loaded.");
     EXPECT_FALSE(w->Wad.Loaded);
 }
