@@ -167,6 +167,8 @@ bool ApplyAnimationFrames(TWad& wad, int32_t anim, const TFramesImport& frames, 
     const size_t total = base + static_cast<size_t>(frames.Keyframes) * size;
     // FrameOffset is a signed byte offset: past that the keyframes could not be found.
     if (2 * total > static_cast<size_t>(INT32_MAX)) return false;
+    const TWadAnimation before = a;
+    const int32_t wordsBefore = wad.NumFrameWords;
     a.FrameSize = static_cast<uint8_t>(size);
     a.FrameOffset = static_cast<int32_t>(static_cast<uint32_t>(2 * base));
     wad.FrameData.resize(total, 0);
@@ -188,7 +190,16 @@ bool ApplyAnimationFrames(TWad& wad, int32_t anim, const TFramesImport& frames, 
         }
     }
     a.FrameEnd = static_cast<uint16_t>(a.FrameStart + static_cast<uint32_t>(frames.Keyframes - 1) * a.FrameRate);
-    RebuildWad(wad);
+    try {
+        RebuildWad(wad);
+    } catch (...) {
+        // A rebuild that cannot fit the format leaves its input as it was;
+        // take the appended keyframes back out so the whole import is undone.
+        wad.Animations[static_cast<size_t>(anim)] = before;
+        wad.FrameData.resize(base);
+        wad.NumFrameWords = wordsBefore;
+        throw;
+    }
     return true;
 }
 

@@ -162,6 +162,22 @@ TEST(FramesImport, SetsFrameEndFromStartAndRate) {
     EXPECT_FALSE(ApplyAnimationFrames(wad, 5, frames));
 }
 
+TEST(FramesImport, ARebuildThatCannotFitUndoesTheWholeImport) {
+    // Seventy animations of 65535 keyframes of 255 words each would need more
+    // keyframe words than a WAD's offsets reach, so the import's rebuild fails.
+    TWad wad = SmallWad();
+    wad.Movables.resize(1);
+    wad.Movables[0].Animation = 0;
+    wad.Animations.assign(70, MakeAnimation(0, 65534, 1, 255));
+    SyncCounts(wad);
+    const std::string before = WadBytes(wad);
+    TFramesImport frames;
+    ASSERT_EQ(ReadAnimationFrames("0\t1\t2\t3\t4\t5\t6\t7\t8\t9\n", 0, frames), 0);
+    frames.Count = 9;  // no rotation columns
+    EXPECT_THROW(ApplyAnimationFrames(wad, 3, frames), std::exception);
+    EXPECT_EQ(WadBytes(wad), before);
+}
+
 TEST(Frames, ExtensionCheckIgnoresCase) {
     EXPECT_TRUE(HasExtension("a.TXT", ".txt"));
     EXPECT_TRUE(HasExtension("C:\\A\\LEVEL.WAD", ".wad"));
