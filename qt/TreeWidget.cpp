@@ -17,25 +17,25 @@ namespace {
 // edit began with, and never writes into the model itself.
 class LabelDelegate : public QStyledItemDelegate {
 public:
-    LabelDelegate(std::function<QString()> startText, QObject* parent)
-        : QStyledItemDelegate(parent), startText_(std::move(startText)) {}
+    LabelDelegate(std::function<QString()> startText, std::function<void(QLineEdit*)> created, QObject* parent)
+        : QStyledItemDelegate(parent), startText_(std::move(startText)), created_(std::move(created)) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* editor = new QLineEdit(parent);
-        editor->setFrame(true);
+        created_(editor);
         return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex&) const override {
-        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (!line->isModified()) {
-                line->setText(startText_());
-                line->selectAll();
-            }
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (line && !line->isModified()) {
+            line->setText(startText_());
+            line->selectAll();
         }
     }
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
 
 private:
     std::function<QString()> startText_;
+    std::function<void(QLineEdit*)> created_;
 };
 
 }  // namespace
@@ -55,14 +55,18 @@ TreeWidget::TreeWidget(TTreeView& tree, QWidget* parent) : QTreeView(parent), tr
     setAutoScroll(false);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    setItemDelegate(new LabelDelegate([this] { return QString::fromLatin1(editorStartText_.data(), qsizetype(editorStartText_.size())); }, this));
+    setItemDelegate(new LabelDelegate([this] { return FromAnsi(editorStartText_); },
+                                      [this](QLineEdit* editor) { editor_ = editor; }, this));
 
     // The editor opens on the text the node had when the edit began, before
     // OnEditing may have changed the node behind it.
-    auto editing = std::move(tree_.OnEditing);
-    tree_.OnEditing = [this, editing](TNodeId node, bool& allow) {
-        editorStartText_ = std::string(tree_.Text(node));
-        if (editing) editing(node, allow);
+    // The hook outlives this view inside the store, so it checks for it.
+    auto windowEditing = std::make_shared<std::function<void(TNodeId, bool&)>>(std::move(tree_.OnEditing));
+    QPointer<TreeWidget> self(this);
+    TTreeView& store = tree_;
+    tree_.OnEditing = [self, windowEditing, &store](TNodeId node, bool& allow) {
+        if (self) self->editorStartText_ = std::string(store.Text(node));
+        if (*windowEditing) (*windowEditing)(node, allow);
     };
 
     connect(this, &QTreeView::expanded, this, &TreeWidget::NodeExpanded);
@@ -158,14 +162,8 @@ void TreeWidget::SyncEditor() {
     if (AncestorsExpanded(editing)) scrollTo(index);
     bool was = syncing_;
     syncing_ = true;
-    edit(index, QAbstractItemView::AllEditTriggers, nullptr);
+    edit(index, QAbstractItemView::AllEditTriggers, nullptr);  // the delegate sets editor_
     syncing_ = was;
-    editor_ = qobject_cast<QLineEdit*>(indexWidget(index));
-    if (!editor_) {
-        // Find the editor the delegate just made.
-        for (QLineEdit* line : viewport()->findChildren<QLineEdit*>())
-            if (line->isVisible() || !editor_) editor_ = line;
-    }
     if (editor_) editor_->setFocus();
 }
 
