@@ -80,7 +80,7 @@ std::string Std(const QString& path) { return QFile::encodeName(path).toStdStrin
 
 // Opens the popup menu at a point of the tree and returns the enabled state
 // of each item by its text (access keys and shortcut text dropped).
-QMap<QString, bool> MenuAt(Program& p, QPoint pos) {
+QMap<QString, bool> MenuAt(Program& p, QPoint pos, QWidget* target = nullptr) {
     QMap<QString, bool> items;
     auto* poll = new QTimer;
     poll->setInterval(5);
@@ -94,7 +94,7 @@ QMap<QString, bool> MenuAt(Program& p, QPoint pos) {
         menu->close();
     });
     poll->start();
-    QWidget* viewport = p.view->Tree()->viewport();
+    QWidget* viewport = target ? target : p.view->Tree()->viewport();
     QTest::mousePress(viewport, Qt::RightButton, {}, pos);
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
     QApplication::sendEvent(viewport, &event);
@@ -180,6 +180,10 @@ private slots:
         QVERIFY(!items["Export Animation Frames"]);
         QVERIFY(!items["Import Animation Frames"]);
         QVERIFY(items["Load Wad File"]);
+        // Anywhere in the window: the status bar too.
+        items = MenuAt(p, QPoint(5, 5), p.view->StatusBar());
+        QCOMPARE(items.size(), 11);
+        QVERIFY(items["Save Wad File"]);
         // While a frames dialog runs the right click opens nothing.
         p.main->SetFramesDialogOpen(true);
         p.host.SyncAll();
