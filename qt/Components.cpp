@@ -124,6 +124,10 @@ void SpeedButton::Sync() {
 
 StatusBarView::StatusBarView(TStatusBar& bar, QWidget* parent) : QFrame(parent), bar_(bar) {
     setFixedHeight(21);
+    // Busy mode disables the window; its busy text must stay readable.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Disabled, QPalette::WindowText, colours.color(QPalette::Active, QPalette::WindowText));
+    setPalette(colours);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 2, 0, 0);
     layout->setSpacing(2);
