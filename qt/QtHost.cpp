@@ -38,7 +38,7 @@ bool QtHost::RunFileDialog(TFileDialog& dialog) {
     if (!dialog.FileName.empty()) {
         QFileInfo file(FromPath(dialog.FileName));
         // A name with a folder opens in that folder.
-        if (file.isAbsolute()) box.setDirectory(file.absolutePath());
+        if (file.isAbsolute() || file.path() != ".") box.setDirectory(file.absolutePath());
         box.selectFile(file.fileName());
     }
     QObject::connect(&box, &QFileDialog::directoryEntered, &box, [this, &dialog](const QString& folder) {
