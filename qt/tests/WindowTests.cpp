@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -140,6 +141,18 @@ private slots:
         // The grey file label: the palette's disabled text colour.
         QCOMPARE(p.view->FileLabel()->palette().color(QPalette::WindowText),
                  QApplication::palette().color(QPalette::Disabled, QPalette::WindowText));
+    }
+
+    void closeBoxClosesTheProgramAndReleasesTheWad() {
+        QTemporaryDir dir;
+        Program p({Std(SampleWad(dir))});
+        QVERIFY(p.main->Wad.Loaded);
+        QSignalSpy closed(p.view.get(), &FormView::Closed);
+        QVERIFY(p.view->close());
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!p.main->Visible);
+        QVERIFY(!p.main->Wad.Loaded);
+        QVERIFY(!p.view->isVisible());
     }
 
     void loadsTheFileFromTheCommandLine() {
