@@ -285,6 +285,7 @@ private slots:
             bool seen = false;
             QString caption, firstNode;
             bool modal = false, onTop = false;
+            QMap<QString, bool> menu;
             auto* poll = new QTimer;
             poll->setInterval(5);
             QObject::connect(poll, &QTimer::timeout, [&, poll] {
@@ -296,6 +297,11 @@ private slots:
                 modal = p.toolView->isModal() && QApplication::activeModalWidget() == p.toolView.get();
                 onTop = p.toolView->windowFlags() & Qt::WindowStaysOnTopHint;
                 firstNode = p.toolView->Tree()->Model().index(0, 0).data().toString();
+                if (mode.key == Qt::Key_F8) {
+                    // The tool window's own menu on a right click at its first node.
+                    TreeWidget* tree = p.toolView->Tree();
+                    menu = MenuAt(p, tree->visualRect(tree->Model().index(0, 0)).center(), tree->viewport());
+                }
                 QTest::keyClick(p.toolView->Tree(), Qt::Key_Escape);
             });
             poll->start();
@@ -306,6 +312,12 @@ private slots:
             QVERIFY(modal);
             QVERIFY(onTop);
             QCOMPARE(firstNode, mode.firstNode);
+            if (mode.key == Qt::Key_F8) {
+                QCOMPARE(menu.keys(), QStringList({"Add Selected Mesh", "Cancel", "Delete Selected Mesh", "Update Loaded Wad"}));
+                QVERIFY(menu["Add Selected Mesh"]);
+                QVERIFY(!menu["Delete Selected Mesh"]);  // mesh 0 stays
+                QVERIFY(!menu["Update Loaded Wad"]);
+            }
             QVERIFY(!p.toolView->isVisible());
             QVERIFY(!p.tool->Visible);
         }
@@ -366,6 +378,43 @@ private slots:
         p.host.SyncAll();
         QCOMPARE(error, QString("Read beyond end of file"));
         QVERIFY(p.view->isEnabled());  // busy mode ended
+    }
+
+    void framesExportAndImportRunThroughTheDialogs() {
+        QTemporaryDir dir;
+        Program p({Std(SampleWad(dir))});
+        QModelIndex animations = p.child(p.root(), "# Animations: ");
+        p.expand(animations);
+        QModelIndex animation = p.child(animations, "Animation 0001");
+        QTest::mouseClick(p.view->Tree()->viewport(), Qt::LeftButton, {}, p.centre(animation));
+        QStringList filters;
+        bool locked = false;
+        OnNextModal<QFileDialog>([&](QFileDialog* box) {
+            filters = box->nameFilters();
+            // While the frames dialog is open the menu and buttons are locked.
+            locked = !p.view->ShowPopup(QPoint(5, 5)) && !p.view->LoadButton()->isEnabled();
+            box->selectFile(dir.filePath("anim1"));
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        QTest::keyClick(p.view->Tree(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(filters, QStringList({"Animation Type 1 (*.txt *.TXT)"}));
+        QVERIFY(locked);
+        QVERIFY(QFile::exists(dir.filePath("anim1.txt")));
+        QCOMPARE(p.panel(1), QString(" Animation Saved."));
+        QVERIFY(p.view->LoadButton()->isEnabled());
+
+        QString question;
+        OnNextModal<QFileDialog>([&](QFileDialog* box) {
+            OnNextModal<QMessageBox>([&](QMessageBox* ask) {
+                question = ask->text();
+                ask->button(QMessageBox::Yes)->click();
+            });
+            box->selectFile(dir.filePath("anim1.txt"));
+            QMetaObject::invokeMethod(box, "accept");
+        });
+        QTest::keyClick(p.view->Tree(), Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(question.startsWith("Do you want to replace current Animation by "));
+        QCOMPARE(p.panel(1), QString(" Animation Loaded."));
     }
 
     void busyModeAndQuickLoadShowOnScreen() {
