@@ -1,6 +1,6 @@
 #!/bin/sh
-# Opens a WAD in the Pellmar window on a virtual X display and saves a
-# picture of the window.
+# Opens a WAD in the Pellmar window on a virtual X display (Xvfb, or Qt's
+# offscreen platform when Xvfb is missing) and saves a picture of the window.
 #   scripts/screenshot.sh [FILE.wad] [OUT.png]
 # Defaults: samples/demo.wad and docs/screenshot.png. PELLMAR names the
 # program (default: build/qt/pellmar, then build-qt/qt/pellmar).
@@ -32,5 +32,11 @@ mkdir -p "$(dirname "$out")"
 # The window saves its own picture once shown, then quits. PELLMAR_EXPAND
 # picks the nodes opened for the picture ("" for the tree as loaded).
 export PELLMAR_EXPAND="${PELLMAR_EXPAND-# Mesh Tree: |Mesh 0000|# Animations: |Animation 0000|~FrameRate: }"
-PELLMAR_SCREENSHOT=$out xvfb-run -a -s "-screen 0 1024x768x24" "$program" "$wad"
+export PELLMAR_SCREENSHOT="$out"
+if command -v xvfb-run >/dev/null 2>&1; then
+  xvfb-run -a -s "-screen 0 1024x768x24" "$program" "$wad"
+else
+  # No Xvfb: Qt's offscreen platform draws the same window without a display.
+  QT_QPA_PLATFORM=offscreen "$program" "$wad"
+fi
 echo "saved $out"
