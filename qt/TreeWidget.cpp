@@ -167,11 +167,19 @@ void TreeWidget::SyncEditor() {
     if (editor_) editor_->setFocus();
 }
 
+void TreeWidget::StoreChange(const std::function<void()>& change) {
+    // The view made this change itself; when it was the only one, the next
+    // sync need not walk the whole tree to find it.
+    uint64_t before = tree_.ViewRevision();
+    change();
+    if (viewSeen_ == before && tree_.ViewRevision() == before + 1) viewSeen_ = before + 1;
+}
+
 void TreeWidget::NodeExpanded(const QModelIndex& index) {
     TNodeId node = TreeModel::NodeOf(index);
     if (node == NoNode) return;
     if (syncing_) return;
-    if (!tree_.Expanded(node)) tree_.Expand(node);
+    if (!tree_.Expanded(node)) StoreChange([&] { tree_.Expand(node); });
     syncing_ = true;
     SyncExpansion(node, index);
     syncing_ = false;
@@ -181,7 +189,7 @@ void TreeWidget::NodeExpanded(const QModelIndex& index) {
 void TreeWidget::NodeCollapsed(const QModelIndex& index) {
     TNodeId node = TreeModel::NodeOf(index);
     if (node == NoNode || syncing_) return;
-    if (tree_.Expanded(node)) tree_.Collapse(node);
+    if (tree_.Expanded(node)) StoreChange([&] { tree_.Collapse(node); });
     Delivered();
 }
 

@@ -39,6 +39,7 @@ protected:
 
 private:
     void Delivered();
+    void StoreChange(const std::function<void()>& change);
     void NodeExpanded(const QModelIndex& index);
     void NodeCollapsed(const QModelIndex& index);
     // Matches Qt's expansion to the store below parent, descending only
