@@ -4,16 +4,30 @@
 
 namespace pellmar::qt {
 
+namespace {
+// Qt hashes an index as (row << 4) + column + internal id, so plain node ids
+// (tree order) collide all the time in its persistent-index tables (every
+// expanded node is one). An invertible odd multiplier spreads the ids.
+constexpr quintptr Spread = sizeof(quintptr) == 8 ? quintptr(0x9E3779B97F4A7C15ull) : quintptr(0x9E3779B9u);
+constexpr quintptr Inverse() {
+    quintptr x = Spread;  // Newton's iteration for the inverse modulo 2^bits
+    for (int i = 0; i < 6; ++i) x *= 2 - Spread * x;
+    return x;
+}
+static_assert(quintptr(Spread * Inverse()) == 1);
+quintptr IdOf(TNodeId node) { return quintptr(quint32(node)) * Spread; }
+}  // namespace
+
 TreeModel::TreeModel(TTreeView& tree, QObject* parent)
     : QAbstractItemModel(parent), tree_(tree), structure_(tree.StructureRevision()), text_(tree.TextRevision()) {}
 
 QModelIndex TreeModel::IndexOf(TNodeId node) const {
     if (empty_ || !Valid(node)) return {};
-    return createIndex(tree_.Row(node), 0, quintptr(node));
+    return createIndex(tree_.Row(node), 0, IdOf(node));
 }
 
 TNodeId TreeModel::NodeOf(const QModelIndex& index) {
-    return index.isValid() ? TNodeId(index.internalId()) : NoNode;
+    return index.isValid() ? TNodeId(quint32(index.internalId() * Inverse())) : NoNode;
 }
 
 TreeModel::TChange TreeModel::Refresh(bool defer) {
@@ -42,7 +56,7 @@ QModelIndex TreeModel::index(int row, int column, const QModelIndex& parent) con
     if (row >= tree_.ChildCount(parentNode)) return {};
     TNodeId child = tree_.Child(parentNode, row);
     if (!Valid(child)) return {};
-    return createIndex(row, 0, quintptr(child));
+    return createIndex(row, 0, IdOf(child));
 }
 
 QModelIndex TreeModel::parent(const QModelIndex& index) const {
@@ -50,7 +64,7 @@ QModelIndex TreeModel::parent(const QModelIndex& index) const {
     if (empty_ || !Valid(node)) return {};
     TNodeId parentNode = tree_.Parent(node);
     if (!Valid(parentNode)) return {};
-    return createIndex(tree_.Row(parentNode), 0, quintptr(parentNode));
+    return createIndex(tree_.Row(parentNode), 0, IdOf(parentNode));
 }
 
 int TreeModel::rowCount(const QModelIndex& parent) const {
