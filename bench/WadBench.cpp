@@ -4,7 +4,10 @@
 // peak_MB, the process's peak resident memory while it ran (the peak is
 // reset before each benchmark, so it includes the sample held in memory).
 // Runs three repetitions and shows their medians unless told otherwise.
+// Blocks of 1 MB and more are mapped fresh for every allocation, so each
+// operation pays for first touching the memory of its result at any scale.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -142,9 +145,10 @@ PELLMAR_BENCH(BM_CopyWad) {
 }
 
 PELLMAR_BENCH(BM_RebuildWad) {
+    TWad copy;
     for (auto _ : state) {
         state.PauseTiming();
-        TWad copy = CopyWad(sample.Wad);
+        copy = CopyWad(sample.Wad);
         state.ResumeTiming();
         RebuildWad(copy);
         benchmark::DoNotOptimize(copy.FrameData.data());
@@ -237,9 +241,10 @@ PELLMAR_BENCH(BM_ExportFrames) {
 // Reads the exported text back and applies it (which rebuilds the record).
 PELLMAR_BENCH(BM_ImportFrames) {
     const std::string text = ExportAnimationText(sample.Wad, sample.Longest);
+    TWad copy;
     for (auto _ : state) {
         state.PauseTiming();
-        TWad copy = CopyWad(sample.Wad);
+        copy = CopyWad(sample.Wad);
         state.ResumeTiming();
         TFramesImport frames;
         if (ReadAnimationFrames(text, FramesMeshCount(copy), frames) != 0 ||
@@ -252,19 +257,28 @@ PELLMAR_BENCH(BM_ImportFrames) {
 
 // --- optimiser and tool updates -----------------------------------------------
 
+// Handing back a result's memory is not part of making it.
+void FreeUntimed(benchmark::State& state, TWad& wad) {
+    state.PauseTiming();
+    wad = TWad{};
+    state.ResumeTiming();
+}
+
 // Every second mesh pointer is pointed at its predecessor's data, so half the
 // blocks fall out; the blocks are cut at the pointers as loaded.
 PELLMAR_BENCH(BM_Optimizer) {
     const std::vector<int32_t> blockStarts = sample.Wad.MeshPointers;
+    TWad copy;
     for (auto _ : state) {
         state.PauseTiming();
-        TWad copy = CopyWad(sample.Wad);
+        copy = CopyWad(sample.Wad);
         for (size_t p = 1; p < copy.MeshPointers.size(); p += 2) copy.MeshPointers[p] = copy.MeshPointers[p - 1];
         state.ResumeTiming();
         OptimizeMeshData(copy, blockStarts);
         benchmark::DoNotOptimize(copy.MeshData.data());
     }
-    BytesPerIteration(state, sample.FileBytes);
+    // It reads and packs the mesh data only.
+    BytesPerIteration(state, static_cast<int64_t>(sample.Wad.MeshData.size()));
 }
 
 // Root first, then the other meshes in reverse order.
@@ -276,6 +290,7 @@ PELLMAR_BENCH(BM_MeshReorder) {
     for (auto _ : state) {
         TWad out = ApplyMeshTreeChanges(sample.Wad, order, sample.Wad.MeshTree);
         benchmark::DoNotOptimize(out.FrameData.data());
+        FreeUntimed(state, out);
     }
     BytesPerIteration(state, sample.FileBytes);
     state.counters["meshes"] = meshes;
@@ -287,6 +302,7 @@ PELLMAR_BENCH(BM_MeshAddition) {
         std::string why;
         if (!ApplyMeshAddition(sample.Wad, 1, out, why)) state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(out.FrameData.data());
+        FreeUntimed(state, out);
     }
     BytesPerIteration(state, sample.FileBytes);
 }
@@ -297,6 +313,7 @@ PELLMAR_BENCH(BM_MeshDeletion) {
         std::string why;
         if (!ApplyMeshDeletion(sample.Wad, 1, out, why)) state.SkipWithError(why.c_str());
         benchmark::DoNotOptimize(out.FrameData.data());
+        FreeUntimed(state, out);
     }
     BytesPerIteration(state, sample.FileBytes);
 }
@@ -309,6 +326,7 @@ PELLMAR_BENCH(BM_AnimationCopy) {
     for (auto _ : state) {
         TWad out = ApplyAnimationChanges(sample.Wad, order);
         benchmark::DoNotOptimize(out.Animations.data());
+        FreeUntimed(state, out);
     }
     BytesPerIteration(state, sample.FileBytes);
 }
@@ -316,19 +334,22 @@ PELLMAR_BENCH(BM_AnimationCopy) {
 void Scales(benchmark::internal::Benchmark* b) {
     b->Arg(1)->Arg(4)->ArgName("scale")->Unit(benchmark::kMillisecond)->UseRealTime();
 }
+// In-place operations copy the sample outside the timing before each run; a
+// fixed count keeps the untimed copies from dominating a fast operation.
+void InPlace(benchmark::internal::Benchmark* b) { Scales(b->Iterations(10)); }
 
 BENCHMARK(BM_LoadWad)->Apply(Scales);
 BENCHMARK(BM_SaveWad)->Apply(Scales);
 BENCHMARK(BM_CopyWad)->Apply(Scales);
-BENCHMARK(BM_RebuildWad)->Apply(Scales);
+BENCHMARK(BM_RebuildWad)->Apply(InPlace);
 BENCHMARK(BM_TreeFull)->Apply(Scales);
 BENCHMARK(BM_TreeQuick)->Apply(Scales);
 BENCHMARK(BM_DumpSaveToString)->Apply(Scales);
 BENCHMARK(BM_DumpSaveToFile)->Apply(Scales);
 BENCHMARK(BM_DumpWadText)->Apply(Scales);
 BENCHMARK(BM_ExportFrames)->Apply(Scales);
-BENCHMARK(BM_ImportFrames)->Apply(Scales);
-BENCHMARK(BM_Optimizer)->Apply(Scales);
+BENCHMARK(BM_ImportFrames)->Apply(InPlace);
+BENCHMARK(BM_Optimizer)->Apply(InPlace);
 BENCHMARK(BM_MeshReorder)->Apply(Scales);
 BENCHMARK(BM_MeshAddition)->Apply(Scales);
 BENCHMARK(BM_MeshDeletion)->Apply(Scales);
@@ -349,6 +370,11 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Big blocks always come fresh from the system, as in a one-shot command.
+    // Left alone, malloc raises its threshold after the first free and then
+    // recycles scale-1 records (under 32 MB) warm while scale-4 ones stay
+    // fresh, which skews the comparison of the two scales.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     // Three repetitions by default: the machine is small and often shared.
     std::vector<char*> args(argv, argv + argc);
     std::string repetitions = "--benchmark_repetitions=3";
