@@ -17,10 +17,18 @@ echo "input: $(wc -c <"$dir/in.wad") bytes (large sample, scale $scale)"
 
 runs=${RUNS:-10}
 if command -v hyperfine >/dev/null 2>&1; then
-  hyperfine -N --warmup 2 --runs "$runs" \
+  hyperfine -N --warmup 2 --runs "$runs" --export-json "$dir/times.json" \
     -n cp "cp $dir/in.wad $dir/cp.wad" \
     -n "cp+sync" "sh -c 'cp $dir/in.wad $dir/cp.wad && sync $dir/cp.wad'" \
     -n "load+save" "$io copy $dir/in.wad $dir/out.wad"
+  if command -v python3 >/dev/null 2>&1; then
+    python3 - "$dir/times.json" <<'PY'
+import json, sys
+r = {x["command"]: x["median"] * 1000 for x in json.load(open(sys.argv[1]))["results"]}
+print("medians: " + ", ".join("%s %.0f ms" % kv for kv in r.items()))
+print("load+save / cp = %.2f, load+save / cp+sync = %.2f" % (r["load+save"] / r["cp"], r["load+save"] / r["cp+sync"]))
+PY
+  fi
 else
   median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
   time_ms() {
