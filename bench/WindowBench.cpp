@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QScrollBar>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -63,19 +62,11 @@ int main(int argc, char** argv) {
     while (!paint.Painted()) qapp.processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 firstPaint = clock.elapsed();
 
-    // Every node of the tree on show. The store is expanded first and the
-    // view in one pass after it, its per-node expanded signals held back:
-    // the widget answers each with a walk of the whole tree.
+    // Every node of the tree on show, expanded in the view as a person's
+    // expand-all does; the widget hands each expansion to the store.
     QElapsedTimer step;
     step.start();
-    main.TreeView.Expand(main.TreeView.FirstChild(NoNode), true);
-    const qint64 expandStore = step.elapsed();
-    tree->blockSignals(true);
     tree->expandAll();
-    tree->blockSignals(false);
-    const qint64 expandView = step.elapsed() - expandStore;
-    tree->Sync();
-    const qint64 sync = step.elapsed() - expandStore - expandView;
     tree->viewport()->repaint();
     qapp.processEvents();
     const qint64 expandAll = step.elapsed();
@@ -98,9 +89,7 @@ int main(int argc, char** argv) {
     std::printf("  nodes in the tree: %d; rows on show after expanding all: %d scroll positions\n",
                 int(main.TreeView.Count()), bar->maximum() + 1);
     std::printf("  start to first painted tree: %lld ms\n", static_cast<long long>(firstPaint));
-    std::printf("  expand the whole tree and paint it: %lld ms (store %lld, view %lld, widget sync %lld)\n",
-                static_cast<long long>(expandAll), static_cast<long long>(expandStore),
-                static_cast<long long>(expandView), static_cast<long long>(sync));
+    std::printf("  expand the whole tree and paint it: %lld ms\n", static_cast<long long>(expandAll));
     std::printf("  scroll top to bottom in %d painted steps: %lld ms (median step %.1f ms, longest %.1f ms)\n", steps,
                 static_cast<long long>(scroll), pauses[pauses.size() / 2] / 1000.0, pauses.back() / 1000.0);
     std::fflush(stdout);
