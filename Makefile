@@ -46,3 +46,17 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) build-*
+
+# The whole test suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B build-asan -G Ninja -DPELLMAR_SANITIZE=ON -DPELLMAR_QT=OFF -DPELLMAR_BENCH=OFF
+	cmake --build build-asan
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan --output-on-failure -j2
+
+# Every libFuzzer target for FUZZ_SECONDS seconds each, one after the other.
+FUZZ_SECONDS ?= 30
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DPELLMAR_QT=OFF -DPELLMAR_FUZZ=ON -DPELLMAR_BENCH=OFF
+	cmake --build build-fuzz --target FuzzWadPipeline FuzzFramesImport FuzzFieldEdit pellmar_fuzz_seeds
+	scripts/fuzz.sh $(FUZZ_SECONDS) build-fuzz
