@@ -39,5 +39,6 @@ int32_t CheckIndex(int64_t index, int64_t limit, const std::string& what);
 void AddCoreCommands(CLI::App& app);
 void AddWindowCommands(CLI::App& app);
 void AddToolCommands(CLI::App& app);
+void AddCheckCommand(CLI::App& app);
 
 }  // namespace pellmar::cli

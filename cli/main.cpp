@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     AddCoreCommands(app);
     AddWindowCommands(app);
     AddToolCommands(app);
+    AddCheckCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
