@@ -10,7 +10,7 @@ scale=${2:-3}
 io="$build/bench/pellmar_io_bench"
 [ -x "$io" ] || { echo "missing $io: build the pellmar_io_bench target first" >&2; exit 1; }
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/pellmar-io.XXXXXX")
+dir=$(mktemp -d -t pellmar-io.XXXXXX)
 trap 'rm -rf "$dir"' EXIT INT TERM
 "$io" sample "$scale" "$dir/in.wad"
 echo "input: $(wc -c <"$dir/in.wad") bytes (large sample, scale $scale)"

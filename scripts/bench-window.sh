@@ -15,7 +15,7 @@ scroll="$build/bench/pellmar_window_bench"
 [ -x "$window" ] || { echo "missing $window: build with Qt 6 (target pellmar)" >&2; exit 1; }
 [ -x "$io" ] || { echo "missing $io: build the pellmar_io_bench target" >&2; exit 1; }
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/pellmar-window.XXXXXX")
+dir=$(mktemp -d -t pellmar-window.XXXXXX)
 trap 'rm -rf "$dir"' EXIT INT TERM
 "$io" sample 1 "$dir/large-1.wad"
 export QT_QPA_PLATFORM=offscreen
