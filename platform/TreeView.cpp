@@ -4,16 +4,13 @@
 // per node and every query is O(1) or O(depth) after at most one linear pass.
 #include "platform/TreeView.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
+#include "common/AtomicFile.h"
 #include "wad/Wad.h"
 
 namespace pellmar {
@@ -50,68 +47,9 @@ std::string_view ReadText(const TPodArray<char>& arena, uint32_t slot) {
     return {p, len};
 }
 
-std::string IoErrorText(int err) {
-    // A full disk, a full quota and a file size limit all mean no room left.
-    if (err == ENOSPC || err == EDQUOT || err == EFBIG) return "Disk full";
-    return std::strerror(err);
-}
-
 std::string CreateErrorText(const std::string& path, int err) {
     return "Cannot create file \"" + path + "\". " + std::strerror(err);
 }
-
-// Writes a file beside its target and renames it over the target only when
-// every byte is on disk; until then an existing file stays as it was.
-class AtomicWriter {
-public:
-    explicit AtomicWriter(const std::string& path) : path_(path) {
-        struct stat st;
-        if (::stat(path.c_str(), &st) == 0) {
-            if (S_ISDIR(st.st_mode)) throw EInOutError(CreateErrorText(path, EISDIR));
-            // Renaming would replace a file we may not write; refuse as a create would.
-            if (::access(path.c_str(), W_OK) != 0) throw EInOutError(CreateErrorText(path, errno));
-        }
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0;; ++attempt) {
-            temp_ = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-            fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0) break;
-            if (errno != EEXIST || attempt >= 100) throw EInOutError(CreateErrorText(path, errno));
-        }
-    }
-    ~AtomicWriter() {
-        if (fd_ >= 0) ::close(fd_);
-        if (!committed_) ::unlink(temp_.c_str());
-    }
-    AtomicWriter(const AtomicWriter&) = delete;
-    AtomicWriter& operator=(const AtomicWriter&) = delete;
-
-    void Write(const char* data, size_t size) {
-        while (size > 0) {
-            ssize_t n = ::write(fd_, data, size);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                throw EInOutError(IoErrorText(errno));
-            }
-            if (n == 0) throw EInOutError(IoErrorText(ENOSPC));
-            data += n;
-            size -= size_t(n);
-        }
-    }
-    void Commit() {
-        if (::fsync(fd_) != 0) throw EInOutError(IoErrorText(errno));
-        int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0) throw EInOutError(IoErrorText(errno));
-        if (::rename(temp_.c_str(), path_.c_str()) != 0) throw EInOutError(CreateErrorText(path_, errno));
-        committed_ = true;
-    }
-
-private:
-    std::string path_, temp_;
-    int fd_ = -1;
-    bool committed_ = false;
-};
 
 bool Valid(const TPodArray<int32_t>& parent, TNodeId node) { return node >= 0 && size_t(node) < parent.size(); }
 
@@ -508,7 +446,8 @@ void TTreeView::SaveToString(std::string& out) const {
 }
 
 void TTreeView::SaveToFile(const std::string& fileName) const {
-    AtomicWriter file(fileName);
+    TAtomicFile file;
+    if (!file.Open(fileName)) throw EInOutError(CreateErrorText(fileName, errno));
     constexpr size_t kChunk = size_t(1) << 20;
     std::vector<char> buf(kChunk);
     size_t used = 0;

@@ -55,7 +55,7 @@ std::string Le32(int32_t v) {
     try {
         SaveWad(MakeSampleWad(TSampleKind::Demo), path);
     } catch (const EInOutError& e) {
-        _exit(std::strcmp(e.what(), std::strerror(EFBIG)) == 0 ? 0 : 3);
+        _exit(std::strcmp(e.what(), "Disk full") == 0 ? 0 : 3);
     }
     _exit(1);
 }
@@ -249,6 +249,7 @@ TEST(WadFileTest, FailedWriteLeavesTheExistingFileAndRemovesTheTemporaryOne) {
 TEST(WadFileTest, FullDiskIsReportedAsDiskFull) {
     EXPECT_EQ(InOutErrorText(ENOSPC), "Disk full");
     EXPECT_EQ(InOutErrorText(EDQUOT), "Disk full");
+    EXPECT_EQ(InOutErrorText(EFBIG), "Disk full");
     EXPECT_EQ(InOutErrorText(EIO), std::strerror(EIO));
 }
 
