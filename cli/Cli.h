@@ -32,6 +32,9 @@ TWad LoadOrFail(const std::string& path);
 void SaveOrFail(const TWad& wad, const std::string& path);
 // Writes text to a file atomically, or to standard output for "" or "-".
 void WriteTextOrFail(const std::string& text, const std::string& path);
+// The tools and the frames commands need exactly one movable and no static
+// meshes, as in the window; returns the movable's mesh count.
+int32_t RequireFullSupport(const TWad& wad, const std::string& path);
 // A non-negative index that must lie below limit; what names it in messages.
 int32_t CheckIndex(int64_t index, int64_t limit, const std::string& what);
 

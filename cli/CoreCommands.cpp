@@ -52,6 +52,14 @@ void WriteTextOrFail(const std::string& text, const std::string& path) {
     if (!created) throw CliError(ExitCannotWrite, path + ": cannot create the file");
 }
 
+int32_t RequireFullSupport(const TWad& wad, const std::string& path) {
+    if (wad.NumMovables != 1 || wad.NumStaticMeshes != 0)
+        throw CliError(ExitRefused, path + ": the tools need exactly one movable and no static meshes (the file has " +
+                                        std::to_string(wad.NumMovables) + " movables and " +
+                                        std::to_string(wad.NumStaticMeshes) + " static meshes)");
+    return wad.Movables[0].NumMeshes;
+}
+
 int32_t CheckIndex(int64_t index, int64_t limit, const std::string& what) {
     if (index < 0 || index >= limit)
         throw CliError(ExitRefused, what + " " + std::to_string(index) + " is out of range (the file has " +

@@ -12,15 +12,6 @@ namespace pellmar::cli {
 
 namespace {
 
-// The tool works on the single movable of a WAD without static meshes.
-int32_t RequireToolSupport(const TWad& wad, const std::string& path) {
-    if (wad.NumMovables != 1 || wad.NumStaticMeshes != 0)
-        throw CliError(ExitRefused, path + ": the tools need exactly one movable and no static meshes (the file has " +
-                                        std::to_string(wad.NumMovables) + " movables and " +
-                                        std::to_string(wad.NumStaticMeshes) + " static meshes)");
-    return MovableMeshCount(wad);
-}
-
 std::string JoinOrder(const std::vector<int32_t>& order) {
     std::string text;
     for (int32_t m : order) text += (text.empty() ? "" : ",") + std::to_string(m);
@@ -45,7 +36,7 @@ void AddToolCommands(CLI::App& app) {
         cmd->add_option("--toggle-push", *pushes, "toggle the push bit of mesh M's link (M >= 1; repeatable)")->take_all();
         cmd->callback([in, out, order, pops, pushes] {
             TWad wad = LoadOrFail(*in);
-            const int32_t meshes = RequireToolSupport(wad, *in);
+            const int32_t meshes = RequireFullSupport(wad, *in);
             if (meshes < 1) throw CliError(ExitRefused, *in + ": the movable has no meshes");
             std::vector<int32_t> meshOrder = *order;
             if (meshOrder.empty()) {
@@ -80,7 +71,7 @@ void AddToolCommands(CLI::App& app) {
         cmd->add_option("-o,--output", *out, "WAD file to write (may be IN itself)")->required();
         cmd->callback([in, out, source] {
             TWad wad = LoadOrFail(*in);
-            const int32_t mesh = CheckIndex(*source, RequireToolSupport(wad, *in), "mesh");
+            const int32_t mesh = CheckIndex(*source, RequireFullSupport(wad, *in), "mesh");
             TWad result;
             std::string why;
             if (!ApplyMeshAddition(wad, mesh, result, why)) throw CliError(ExitRefused, why);
@@ -97,7 +88,7 @@ void AddToolCommands(CLI::App& app) {
         cmd->add_option("-o,--output", *out, "WAD file to write (may be IN itself)")->required();
         cmd->callback([in, out, victim] {
             TWad wad = LoadOrFail(*in);
-            const int32_t mesh = CheckIndex(*victim, RequireToolSupport(wad, *in), "mesh");
+            const int32_t mesh = CheckIndex(*victim, RequireFullSupport(wad, *in), "mesh");
             if (mesh == 0) throw CliError(ExitRefused, "mesh 0 cannot be deleted");
             TWad result;
             std::string why;
@@ -117,7 +108,7 @@ void AddToolCommands(CLI::App& app) {
         cmd->add_option("--copy", *copies, "append a copy of animation I (repeatable, in the order given)")->take_all();
         cmd->callback([in, out, deletes, copies] {
             TWad wad = LoadOrFail(*in);
-            RequireToolSupport(wad, *in);
+            RequireFullSupport(wad, *in);
             const int32_t count = wad.NumAnimations > 0 ? wad.NumAnimations : 0;
             std::vector<int32_t> order(static_cast<size_t>(count));
             std::iota(order.begin(), order.end(), 0);

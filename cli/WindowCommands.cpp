@@ -22,15 +22,6 @@ std::string Status(uint8_t code) {
     return text.empty() || text[0] != ' ' ? text : text.substr(1);
 }
 
-// The frames commands need the window's full support: one movable, no
-// static meshes.
-void RequireFullSupport(const TWad& wad, const std::string& path) {
-    if (wad.NumMovables != 1 || wad.NumStaticMeshes != 0)
-        throw CliError(ExitRefused, path + ": the tools need exactly one movable and no static meshes (the file has " +
-                                        std::to_string(wad.NumMovables) + " movables and " +
-                                        std::to_string(wad.NumStaticMeshes) + " static meshes)");
-}
-
 struct EditTarget {
     int Kind = 0;
     int64_t Index = 0;
