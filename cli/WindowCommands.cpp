@@ -84,7 +84,9 @@ void AddWindowCommands(CLI::App& app) {
         cmd->add_option("-o,--output", *out, "text file to write (default: standard output)");
         cmd->callback([file, out, quick] {
             TWad wad = LoadOrFail(*file);
-            WriteTextOrFail(DumpWadText(wad, *quick), *out);
+            bool complete = true;
+            WriteTextOrFail(DumpWadText(wad, *quick, &complete), *out);
+            if (!complete) std::cerr << "pellmar-cli: warning: " << TreeLimitText() << '\n';
         });
     }
     {

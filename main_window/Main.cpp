@@ -356,7 +356,7 @@ void TPellmarMain::BuildWadTree() {
     hooks.QuickMode = [this] { return QuickLoadSB.Down; };
     hooks.PumpMessages = [this] { PumpMessages(); };
     hooks.ReportQuickFix = [this] { ReportQuickFix(); };
-    BuildWadTreeNodes(Wad, TreeView, hooks);
+    if (!BuildWadTreeNodes(Wad, TreeView, hooks)) Application.ShowError(TreeLimitText());
 }
 
 void TPellmarMain::QuickLoadSBClick() {

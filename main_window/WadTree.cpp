@@ -59,7 +59,7 @@ private:
         if (hooks_.PumpMessages) hooks_.PumpMessages();
     }
     bool Quick() const { return hooks_.QuickMode && hooks_.QuickMode(); }
-    bool Full() const { return tree_.Count() >= kMaxTreeNodes; }
+    bool Full() const { return tree_.Count() >= hooks_.MaxNodes; }
 
     TNodeId Add(TNodeId parent, int32_t data = -1) { return tree_.AddChild(parent, buf_, data); }
     TNodeId Labeled(TNodeId parent, const char* label, int64_t value, int32_t data = -1) {
@@ -315,15 +315,22 @@ private:
 
 }  // namespace
 
-void BuildWadTreeNodes(TWad& wad, TTreeView& tree, const TTreeBuildHooks& hooks) {
+bool BuildWadTreeNodes(TWad& wad, TTreeView& tree, const TTreeBuildHooks& hooks) {
     TBuilder(wad, tree, hooks).Run();
+    return tree.Count() < hooks.MaxNodes;
 }
 
-std::string DumpWadText(TWad& wad, bool quick) {
+std::string TreeLimitText() {
+    return "The tree stops at " + std::to_string(kMaxTreeNodes) +
+           " nodes: the rest of this WAD is not listed. Quick Wad Load leaves out the long lists.";
+}
+
+std::string DumpWadText(TWad& wad, bool quick, bool* complete) {
     TTreeView tree;
     TTreeBuildHooks hooks;
     hooks.QuickMode = [quick] { return quick; };
-    BuildWadTreeNodes(wad, tree, hooks);
+    const bool whole = BuildWadTreeNodes(wad, tree, hooks);
+    if (complete) *complete = whole;
     std::string out;
     tree.SaveToString(out);
     return out;

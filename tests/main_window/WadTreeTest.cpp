@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "main_window/WadTree.h"
+#include "wad/WadSample.h"
 #include "tests/main_window/MainTestWads.h"
 
 namespace pellmar::test {
@@ -294,6 +295,25 @@ TEST(WadTree, EmptyRecordGivesOnlySectionNodes) {
     TBuilt b;
     b.Build(wad);
     EXPECT_EQ(b.tree.Count(), 17);
+}
+
+}  // namespace
+}  // namespace pellmar::test
+
+namespace pellmar::test {
+namespace {
+
+TEST(WadTree, ListsStopAtTheNodeLimitAndSaySo) {
+    TWad wad = MakeSampleWad(TSampleKind::Demo);
+    TTreeView tree;
+    TTreeBuildHooks hooks;
+    EXPECT_TRUE(BuildWadTreeNodes(wad, tree, hooks));
+    const int32_t whole = tree.Count();
+    hooks.MaxNodes = whole / 2;
+    EXPECT_FALSE(BuildWadTreeNodes(wad, tree, hooks));
+    // Every section header is still there; only the long lists were cut.
+    EXPECT_LT(tree.Count(), whole);
+    EXPECT_EQ(tree.ChildCount(tree.FirstChild(NoNode)), 16);
 }
 
 }  // namespace
