@@ -73,7 +73,7 @@ bool TAtomicFile::Open(const std::string& path) {
 void TAtomicFile::Write(const void* data, size_t size) {
     const char* p = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::write(fd_, p, size < (size_t{1} << 30) ? size : (size_t{1} << 30));
+        const ssize_t n = ::write(fd_, p, size < kWritebackBytes ? size : kWritebackBytes);
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowErrno(errno);
@@ -81,6 +81,17 @@ void TAtomicFile::Write(const void* data, size_t size) {
         if (n == 0) ThrowErrno(ENOSPC);
         p += n;
         size -= static_cast<size_t>(n);
+        written_ += static_cast<uint64_t>(n);
+#ifdef SYNC_FILE_RANGE_WRITE
+        // Start the disk on what is written so far while the rest is still
+        // coming, so the flush in Commit has little left to wait for. Only a
+        // hint: a failure shows up at the flush.
+        if (written_ - started_ >= kWritebackBytes) {
+            ::sync_file_range(fd_, static_cast<off_t>(started_), static_cast<off_t>(written_ - started_),
+                              SYNC_FILE_RANGE_WRITE);
+            started_ = written_;
+        }
+#endif
     }
 }
 

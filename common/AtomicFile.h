@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,7 +29,9 @@ public:
     void Commit();
 
 private:
+    static constexpr size_t kWritebackBytes = size_t{8} << 20;
     int fd_ = -1;
+    uint64_t written_ = 0, started_ = 0;  // bytes written; bytes handed to the disk
     std::string temp_, target_;
     bool committed_ = false;
 };

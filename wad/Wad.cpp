@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,11 +164,28 @@ private:
     uint64_t left_;
 };
 
+// Sizes a section for reading into it. A large one is first asked to fault in
+// 2 MB pages: a few dozen faults instead of tens of thousands, which
+// otherwise cost more than the read itself.
+template <class T>
+void SizeSection(std::vector<T>& v, size_t n) {
+#ifdef MADV_HUGEPAGE
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    if (n * sizeof(T) >= 2 * kHuge) {
+        v.reserve(n);
+        const auto begin = reinterpret_cast<uintptr_t>(v.data());
+        const uintptr_t lo = (begin + kHuge - 1) & ~(kHuge - 1), hi = (begin + n * sizeof(T)) & ~(kHuge - 1);
+        if (lo < hi) ::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_HUGEPAGE);  // only a hint
+    }
+#endif
+    v.resize(n);
+}
+
 // 16- and 32-bit word arrays: straight into the vector, swapped on big-endian hosts.
 template <class T>
 void ReadWords(TReader& in, int32_t count, std::vector<T>& out) {
     size_t n = in.Elements(count, sizeof(T));
-    out.resize(n);
+    SizeSection(out, n);
     in.Take(out.data(), n * sizeof(T));
     if constexpr (!kLittleEndianHost) {
         for (T& v : out) {
@@ -181,7 +198,7 @@ void ReadWords(TReader& in, int32_t count, std::vector<T>& out) {
 template <class T>
 void ReadRecords(TReader& in, int32_t count, size_t recordBytes, std::vector<T>& out) {
     size_t n = in.Elements(count, recordBytes);
-    out.resize(n);
+    SizeSection(out, n);
     const size_t perChunk = 4096;
     std::vector<uint8_t> chunk(std::min(n, perChunk) * recordBytes);
     for (size_t done = 0; done < n;) {
@@ -197,12 +214,12 @@ void ReadAll(TReader& in, TWad& w) {
     w.NumTextures = in.Count();
     ReadRecords(in, w.NumTextures, kTextureBytes, w.TextureTable);
     w.TextureSize = in.Count();
-    w.TextureBitmap.resize(in.Elements(w.TextureSize, 1));
+    SizeSection(w.TextureBitmap, in.Elements(w.TextureSize, 1));
     in.Take(w.TextureBitmap.data(), w.TextureBitmap.size());
     w.NumMeshPointers = in.Count();
     ReadWords(in, w.NumMeshPointers, w.MeshPointers);
     w.MeshDataSize = in.Count();
-    w.MeshData.resize(in.Elements(w.MeshDataSize, 2) * 2);
+    SizeSection(w.MeshData, in.Elements(w.MeshDataSize, 2) * 2);
     in.Take(w.MeshData.data(), w.MeshData.size());
     w.NumAnimations = in.Count();
     ReadRecords(in, w.NumAnimations, kAnimationBytes, w.Animations);
@@ -231,55 +248,85 @@ struct TFd {
 
 // ---- writing ----
 
-// Fills a buffer sized up front. Sections are written with exactly their
-// count of elements; elements the array lacks are written as zeros.
+// Streams the file through a small reusable buffer, so a save never holds a
+// second copy of the WAD. Sections are written with exactly their count of
+// elements; elements the array lacks are written as zeros.
 class TWriter {
 public:
-    explicit TWriter(uint8_t* p) : p_(p) {}
-    void Count(int32_t v) {
-        Put32(p_, static_cast<uint32_t>(v));
-        p_ += 4;
-    }
+    explicit TWriter(TAtomicFile& file) : file_(file), buf_(kBufferBytes) {}
+    void Count(int32_t v) { Put32(Room(4), static_cast<uint32_t>(v)); }
     void Bytes(const std::vector<uint8_t>& v, uint64_t n) {
         uint64_t have = std::min<uint64_t>(n, v.size());
-        if (have) std::memcpy(p_, v.data(), have);
-        std::memset(p_ + have, 0, n - have);
-        p_ += n;
+        Raw(v.data(), have);
+        Zeros(n - have);
     }
     template <class T>
     void Words(const std::vector<T>& v, int32_t count) {
         uint64_t n = CountOf(count), have = std::min<uint64_t>(n, v.size());
         if constexpr (kLittleEndianHost) {
-            if (have) std::memcpy(p_, v.data(), have * sizeof(T));
+            Raw(v.data(), have * sizeof(T));
         } else {
             for (uint64_t i = 0; i < have; ++i) {
-                if constexpr (sizeof(T) == 2) Put16(p_ + 2 * i, static_cast<uint16_t>(v[i]));
-                else Put32(p_ + 4 * i, static_cast<uint32_t>(v[i]));
+                if constexpr (sizeof(T) == 2) Put16(Room(2), static_cast<uint16_t>(v[i]));
+                else Put32(Room(4), static_cast<uint32_t>(v[i]));
             }
         }
-        std::memset(p_ + have * sizeof(T), 0, (n - have) * sizeof(T));
-        p_ += n * sizeof(T);
+        Zeros((n - have) * sizeof(T));
     }
     template <class T>
     void Records(const std::vector<T>& v, int32_t count, size_t recordBytes) {
         uint64_t n = CountOf(count), have = std::min<uint64_t>(n, v.size());
-        for (uint64_t i = 0; i < have; ++i) Encode(p_ + i * recordBytes, v[i]);
-        std::memset(p_ + have * recordBytes, 0, (n - have) * recordBytes);
-        p_ += n * recordBytes;
+        for (uint64_t i = 0; i < have; ++i) Encode(Room(recordBytes), v[i]);
+        Zeros((n - have) * recordBytes);
+    }
+    void Finish() {
+        Flush();
+        file_.Commit();
     }
 
 private:
-    uint8_t* p_;
-};
+    static constexpr size_t kBufferBytes = size_t{1} << 20;
 
-uint64_t FileBytes(const TWad& w) {
-    return 13 * 4 + CountOf(w.NumTextures) * kTextureBytes + CountOf(w.TextureSize) +
-           CountOf(w.NumMeshPointers) * uint64_t{4} + CountOf(w.MeshDataSize) * uint64_t{2} +
-           CountOf(w.NumAnimations) * kAnimationBytes + CountOf(w.NumStateChanges) * kStateChangeBytes +
-           CountOf(w.NumAnimDispatches) * kDispatchBytes + CountOf(w.NumAnimCommands) * uint64_t{2} +
-           CountOf(w.NumMeshTree) * uint64_t{4} + CountOf(w.NumFrameWords) * uint64_t{2} +
-           CountOf(w.NumMovables) * kMovableBytes + CountOf(w.NumStaticMeshes) * kStaticMeshBytes;
-}
+    // n bytes of buffer to fill now (n is at most one record).
+    uint8_t* Room(size_t n) {
+        if (buf_.size() - used_ < n) Flush();
+        uint8_t* p = buf_.data() + used_;
+        used_ += n;
+        return p;
+    }
+    // Large arrays go from the record's memory to the file without a copy.
+    void Raw(const void* data, uint64_t n) {
+        if (n <= buf_.size() - used_) {
+            if (n) std::memcpy(buf_.data() + used_, data, n);
+            used_ += n;
+            return;
+        }
+        Flush();
+        if (n < buf_.size()) {
+            std::memcpy(buf_.data(), data, n);
+            used_ = n;
+        } else {
+            file_.Write(data, n);
+        }
+    }
+    void Zeros(uint64_t n) {
+        while (n > 0) {
+            if (used_ == buf_.size()) Flush();
+            size_t k = static_cast<size_t>(std::min<uint64_t>(n, buf_.size() - used_));
+            std::memset(buf_.data() + used_, 0, k);
+            used_ += k;
+            n -= k;
+        }
+    }
+    void Flush() {
+        if (used_) file_.Write(buf_.data(), used_);
+        used_ = 0;
+    }
+
+    TAtomicFile& file_;
+    std::vector<uint8_t> buf_;
+    size_t used_ = 0;
+};
 
 }  // namespace
 
@@ -316,9 +363,9 @@ bool LoadWad(TWad& wad, const std::string& fileName) {
 }
 
 bool SaveWad(const TWad& wad, const std::string& fileName) {
-    const uint64_t size = FileBytes(wad);
-    auto buffer = std::make_unique_for_overwrite<uint8_t[]>(size);
-    TWriter out(buffer.get());
+    TAtomicFile file;
+    if (!file.Open(fileName)) return false;
+    TWriter out(file);
     out.Count(wad.Version);
     out.Count(wad.NumTextures);
     out.Records(wad.TextureTable, wad.NumTextures, kTextureBytes);
@@ -344,7 +391,8 @@ bool SaveWad(const TWad& wad, const std::string& fileName) {
     out.Records(wad.Movables, wad.NumMovables, kMovableBytes);
     out.Count(wad.NumStaticMeshes);
     out.Records(wad.StaticMeshes, wad.NumStaticMeshes, kStaticMeshBytes);
-    return WriteFileAtomically(fileName, buffer.get(), size);
+    out.Finish();
+    return true;
 }
 
 void InitWad(TWad& wad) { wad = TWad{}; }
