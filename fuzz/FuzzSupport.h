@@ -60,7 +60,13 @@ inline const std::string& ScratchDir() {
 inline int64_t WorkUnits(const TWad& w) {
     int64_t units = 0;
     int64_t meshes = 0;
-    for (const TWadMovable& m : w.Movables) meshes += m.NumMeshes;
+    int64_t depthTabs = 0;
+    for (const TWadMovable& m : w.Movables) {
+        meshes += m.NumMeshes;
+        // Links past MeshTree read as flags 0, a chain: the dump then writes
+        // about NumMeshes^2 / 2 tabs (1 GB for 45,000 meshes).
+        depthTabs += int64_t{m.NumMeshes} * m.NumMeshes / 2;
+    }
     const int64_t columns = 12 + 3 * (w.Movables.empty() ? 0 : w.Movables[0].NumMeshes);
     for (const TWadAnimation& a : w.Animations) {
         const int64_t k = KeyframeCount(a);
@@ -71,7 +77,7 @@ inline int64_t WorkUnits(const TWad& w) {
         for (int64_t j = 0; j < a.NumStateChanges; ++j)
             units += 1 + SafeAt(w.StateChanges, int64_t{a.StateChange} + j).NumAnimDispatch;
     }
-    return units + 8 * meshes + CountOf(w.NumMeshPointers) + CountOf(w.MeshDataSize) / 64;
+    return units + 8 * meshes + depthTabs / 64 + CountOf(w.NumMeshPointers) + CountOf(w.MeshDataSize) / 64;
 }
 
 }  // namespace pellmar::fuzz
