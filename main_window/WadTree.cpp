@@ -43,6 +43,7 @@ public:
         Frames();
         Movables();
         StaticMeshes();
+        tree_.ShrinkToFit();  // the tree now only changes text by text
 
         tree_.Expand(root_);
         tree_.Select(root_);

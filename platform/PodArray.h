@@ -82,6 +82,15 @@ public:
         for (size_t i = 0; i < n; ++i) data_[i] = v;
     }
     void clear() { size_ = 0; }
+    // Drops the unused tail; realloc hands its pages back without a copy.
+    void shrink_to_fit() {
+        if (size_ == capacity_) return;
+        if (size_ == 0) return release();
+        if (void* p = std::realloc(data_, size_ * sizeof(T))) {
+            data_ = static_cast<T*>(p);
+            capacity_ = size_;
+        }
+    }
     // Hands the memory back.
     void release() {
         std::free(data_);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 
 #include "common/AtomicFile.h"
@@ -20,32 +21,6 @@ namespace {
 constexpr uint32_t kExpanded = 0x80000000u;
 constexpr uint32_t kOffsetMask = 0x7FFFFFFFu;
 constexpr size_t kArenaLimit = kOffsetMask;  // offsets share a word with the expanded bit
-
-size_t PrefixSize(size_t len) {
-    size_t n = 1;
-    while (len >= 0x80) len >>= 7, ++n;
-    return n;
-}
-
-char* PutPrefix(char* p, size_t len) {
-    while (len >= 0x80) {
-        *p++ = char(0x80 | (len & 0x7F));
-        len >>= 7;
-    }
-    *p++ = char(len);
-    return p;
-}
-
-std::string_view ReadText(const TPodArray<char>& arena, uint32_t slot) {
-    const char* p = arena.data() + (slot & kOffsetMask);
-    size_t len = 0;
-    for (int shift = 0;; shift += 7) {
-        unsigned char b = static_cast<unsigned char>(*p++);
-        len |= size_t(b & 0x7F) << shift;
-        if (!(b & 0x80)) break;
-    }
-    return {p, len};
-}
 
 std::string CreateErrorText(const std::string& path, int err) {
     return "Cannot create file \"" + path + "\". " + std::strerror(err);
@@ -97,20 +72,24 @@ struct TTreeView::Impl {
             }
         }
     }
-    // Rewrites the arena with the live texts only, dropping replaced ones.
+    // Rewrites the arena in id order with every current text, so replaced
+    // texts leave the side table and the arena holds no dead bytes.
     static void Compact(TTreeView& t, size_t extra) {
-        TPodArray<char> packed;
-        packed.reserve(t.arena_.size() - std::min(t.garbage_, t.arena_.size()) + extra);
-        for (uint32_t& slot : t.text_) {
-            std::string_view old = ReadText(t.arena_, slot);
+        size_t live = 0;
+        for (size_t n = 0; n < t.text_.size(); ++n) live += t.TextOf(TNodeId(n)).size();
+        if (live > kArenaLimit) throw std::length_error("tree view texts exceed 2 GB");
+        TPodArray<char> packed;  // sized up front: nothing below can fail halfway
+        packed.reserve(std::min(live + extra, kArenaLimit));
+        for (size_t n = 0; n < t.text_.size(); ++n) {
+            std::string_view old = t.TextOf(TNodeId(n));  // reads text_[n + 1] before it is rewritten
             size_t at = packed.size();
-            packed.resize(at + PrefixSize(old.size()) + old.size());
-            char* p = PutPrefix(packed.data() + at, old.size());
-            if (!old.empty()) std::memcpy(p, old.data(), old.size());
-            slot = (slot & kExpanded) | uint32_t(at);
+            packed.resize(at + old.size());
+            if (!old.empty()) std::memcpy(packed.data() + at, old.data(), old.size());
+            t.text_[n] = (t.text_[n] & kExpanded) | uint32_t(at);
         }
         t.arena_.swap(packed);
-        t.garbage_ = 0;
+        t.moved_.clear();
+        t.movedBytes_ = 0;
     }
     static void SetExpanded(TTreeView& t, TNodeId node, bool on) {
         if (on && t.lastChild_[node] == NoNode) return;  // only a parent opens
@@ -121,18 +100,28 @@ struct TTreeView::Impl {
 
 // --- node store ---------------------------------------------------------------
 
-uint32_t TTreeView::StoreText(std::string_view text) {
-    size_t need = PrefixSize(text.size()) + text.size();
-    bool full = arena_.size() + need > kArenaLimit;
-    if (full || (garbage_ > (size_t(1) << 20) && garbage_ * 2 > arena_.size())) {
-        Impl::Compact(*this, need);
-        if (arena_.size() + need > kArenaLimit) throw std::length_error("tree view texts exceed 2 GB");
+std::string_view TTreeView::TextOf(TNodeId node) const {
+    if (!moved_.empty()) {
+        auto it = moved_.find(node);
+        if (it != moved_.end()) return it->second;
     }
-    arena_.grow_for(arena_.size() + need);
+    size_t begin = text_[size_t(node)] & kOffsetMask;
+    size_t end = size_t(node) + 1 < text_.size() ? text_[size_t(node) + 1] & kOffsetMask : arena_.size();
+    return {arena_.data() + begin, end - begin};
+}
+
+uint32_t TTreeView::StoreText(std::string_view text) {
+    // A view into the arena would dangle once the arena grows.
+    if (!text.empty() && std::less_equal<const char*>()(arena_.data(), text.data()) &&
+        std::less<const char*>()(text.data(), arena_.data() + arena_.size()))
+        return StoreText(std::string(text));
+    if (arena_.size() + text.size() > kArenaLimit) {
+        if (!moved_.empty()) Impl::Compact(*this, text.size());  // only replaced texts free room
+        if (arena_.size() + text.size() > kArenaLimit) throw std::length_error("tree view texts exceed 2 GB");
+    }
     size_t at = arena_.size();
-    arena_.resize(at + need);
-    char* p = PutPrefix(arena_.data() + at, text.size());
-    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    arena_.resize(at + text.size());
+    if (!text.empty()) std::memcpy(arena_.data() + at, text.data(), text.size());
     return uint32_t(at);
 }
 
@@ -140,9 +129,15 @@ TNodeId TTreeView::AddChild(TNodeId parent, std::string_view text, int32_t data)
     size_t n = parent_.size();
     if (parent != NoNode && !Valid(parent_, parent)) throw std::out_of_range("TTreeView::AddChild: no such parent");
     if (n >= size_t(INT32_MAX)) throw std::length_error("tree view holds too many nodes");
-    uint32_t slot = StoreText(text);
     for (auto* v : {&parent_, &lastChild_, &next_, &row_, &data_}) v->grow_for(n + 1);
     text_.grow_for(n + 1);
+    if (orderValid_) {
+        order_.grow_for(n + 1);
+        orderPos_.grow_for(n + 1);
+    }
+    // Last step that can fail: bytes stored past the last node would read as
+    // part of its text.
+    uint32_t slot = StoreText(text);
     TNodeId node = TNodeId(n);
 
     // The new node is last in tree order when its parent lies on the path to
@@ -154,8 +149,6 @@ TNodeId TTreeView::AddChild(TNodeId parent, std::string_view text, int32_t data)
         if (parent == NoNode || x == parent) {
             tail_ = node;
             if (orderValid_) {
-                order_.grow_for(n + 1);
-                orderPos_.grow_for(n + 1);
                 orderPos_.push_back(int32_t(order_.size()));
                 order_.push_back(node);
             }
@@ -191,14 +184,21 @@ void TTreeView::Reserve(int32_t nodes, size_t textBytes) {
         for (auto* v : {&parent_, &lastChild_, &next_, &row_, &data_}) v->reserve(size_t(nodes));
         text_.reserve(size_t(nodes));
     }
-    arena_.reserve(std::min(kArenaLimit, textBytes + size_t(std::max(nodes, 0))));
+    arena_.reserve(std::min(kArenaLimit, textBytes));
+}
+
+void TTreeView::ShrinkToFit() {
+    for (auto* v : {&parent_, &lastChild_, &next_, &row_, &data_}) v->shrink_to_fit();
+    text_.shrink_to_fit();
+    arena_.shrink_to_fit();
 }
 
 void TTreeView::Clear() {
     for (auto* v : {&parent_, &lastChild_, &next_, &row_, &data_}) v->clear();
     text_.clear();
     arena_.clear();
-    garbage_ = 0;
+    moved_.clear();
+    movedBytes_ = 0;
     lastTop_ = selected_ = editing_ = tail_ = NoNode;
     inOrder_ = true;
     orderValid_ = false;
@@ -215,31 +215,26 @@ int32_t TTreeView::Count() const { return int32_t(parent_.size()); }
 
 std::string_view TTreeView::Text(TNodeId node) const {
     if (!Valid(parent_, node)) return {};
-    return ReadText(arena_, text_[node]);
+    return TextOf(node);
 }
 
 void TTreeView::SetText(TNodeId node, std::string_view text) {
     if (!Valid(parent_, node)) return;
-    uint32_t slot = text_[node];
-    std::string_view old = ReadText(arena_, slot);
-    size_t oldSize = PrefixSize(old.size()) + old.size();
-    size_t newSize = PrefixSize(text.size()) + text.size();
     ++textRevision_;
-    if (newSize <= oldSize) {
-        // The text may be a view into its own slot; memmove copes.
-        char* at = arena_.data() + (slot & kOffsetMask);
-        std::string_view src = text;
-        char* p = at + PrefixSize(text.size());
-        std::memmove(p, src.data(), src.size());
-        PutPrefix(at, text.size());
-        garbage_ += oldSize - newSize;
+    std::string_view old = TextOf(node);
+    if (text.size() == old.size()) {
+        // Same length: overwrite where it is. The text may be a view into
+        // its own slot; memmove copes.
+        if (!text.empty()) std::memmove(const_cast<char*>(old.data()), text.data(), text.size());
         return;
     }
-    // Copy first: text may point into the arena, which may move.
-    std::string copy(text);
-    garbage_ += oldSize;
-    uint32_t fresh = StoreText(copy);
-    text_[node] = (text_[node] & kExpanded) | fresh;
+    // Lengths come from where the next node's text starts, so a text of
+    // another length lives in the side table until the next compaction.
+    std::string copy(text);  // text may point into the table or the arena
+    auto [it, added] = moved_.try_emplace(node);
+    movedBytes_ += copy.size() - it->second.size();
+    it->second = std::move(copy);
+    if (moved_.size() > 4096 && moved_.size() * 16 > text_.size()) Impl::Compact(*this, 0);
 }
 
 int32_t TTreeView::Data(TNodeId node) const { return Valid(parent_, node) ? data_[node] : -1; }
@@ -343,7 +338,9 @@ TNodeId TTreeView::NodeAtAbsoluteIndex(int32_t index) const {
 size_t TTreeView::MemoryUsage() const {
     size_t words = parent_.capacity() + lastChild_.capacity() + next_.capacity() + row_.capacity() +
                    data_.capacity() + text_.capacity() + order_.capacity() + orderPos_.capacity();
-    return words * 4 + arena_.capacity();
+    // A replaced text: its bytes plus roughly a hash node and a bucket.
+    size_t moved = movedBytes_ + moved_.size() * (sizeof(std::pair<const TNodeId, std::string>) + 24);
+    return words * 4 + arena_.capacity() + moved;
 }
 
 // --- view state -------------------------------------------------------------------
@@ -429,7 +426,7 @@ void TTreeView::EndEdit(const std::string& typed, bool cancelled) {
 void TTreeView::SaveToString(std::string& out) const {
     size_t total = 0;
     Impl::Walk(*this, NoNode, [&](TNodeId n, int32_t level) {
-        total += size_t(level) + ReadText(arena_, text_[n]).size() + 2;
+        total += size_t(level) + TextOf(n).size() + 2;
     });
     out.clear();
     out.resize(total);
@@ -437,7 +434,7 @@ void TTreeView::SaveToString(std::string& out) const {
     Impl::Walk(*this, NoNode, [&](TNodeId n, int32_t level) {
         std::memset(p, '\t', size_t(level));
         p += level;
-        std::string_view t = ReadText(arena_, text_[n]);
+        std::string_view t = TextOf(n);
         if (!t.empty()) std::memcpy(p, t.data(), t.size());
         p += t.size();
         *p++ = '\r';
@@ -470,7 +467,7 @@ void TTreeView::SaveToFile(const std::string& fileName) const {
             put(tabs.data(), k);
             left -= k;
         }
-        std::string_view t = ReadText(arena_, text_[n]);
+        std::string_view t = TextOf(n);
         put(t.data(), t.size());
         put("\r\n", 2);
     });

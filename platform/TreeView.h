@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/PodArray.h"
@@ -42,13 +43,15 @@ public:
     int32_t AbsoluteIndex(TNodeId node) const;
     TNodeId NodeAtAbsoluteIndex(int32_t index) const;  // NoNode when out of range
     // Bytes held by the store (texts and per-node arrays), for benchmarks:
-    // 24 bytes a node plus its text and a size byte, and up to an eighth more
-    // of growth room; a tree built out of tree order adds 8 bytes a node
+    // 24 bytes a node plus its text, and up to an eighth more of growth room
+    // until ShrinkToFit; a tree built out of tree order adds 8 bytes a node
     // once AbsoluteIndex or Child needs the order index.
     size_t MemoryUsage() const;
     // Room for this many nodes and text bytes in all, so a large build does
     // not grow its arrays step by step.
     void Reserve(int32_t nodes, size_t textBytes);
+    // Hands back the growth room once a build is done.
+    void ShrinkToFit();
 
     // --- view state -------------------------------------------------------
     bool Expanded(TNodeId node) const;
@@ -103,9 +106,13 @@ private:
     // only its last child for O(1) append and first-child lookup.
     TPodArray<int32_t> parent_, lastChild_, next_, row_, data_;
     TPodArray<uint32_t> text_;     // arena offset of the text; top bit: expanded
-    // Texts, each behind a variable-length size prefix.
+    // Texts back to back in id order: a text ends where the next node's
+    // begins, so no length is stored.
     TPodArray<char> arena_;
-    size_t garbage_ = 0;           // arena bytes of replaced texts
+    // Texts SetText gave another length, by node, until a compaction folds
+    // them back into the arena.
+    std::unordered_map<TNodeId, std::string> moved_;
+    size_t movedBytes_ = 0;
     TNodeId lastTop_ = NoNode;
     TNodeId selected_ = NoNode, editing_ = NoNode;
     uint64_t structureRevision_ = 0, textRevision_ = 0, viewRevision_ = 0;
@@ -122,6 +129,7 @@ private:
     int32_t Position(TNodeId node) const;
     TNodeId AtPosition(int32_t pos) const;
     uint32_t StoreText(std::string_view text);
+    std::string_view TextOf(TNodeId node) const;  // node must be valid
 };
 
 }  // namespace pellmar

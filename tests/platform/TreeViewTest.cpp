@@ -230,6 +230,27 @@ TEST(TreeViewStore, ManyReplacedTextsAreReclaimed) {
     EXPECT_LT(tree.MemoryUsage(), size_t(1) << 20);
 }
 
+TEST(TreeViewStore, ChangedLengthsKeepNeighboursThroughCompaction) {
+    TTreeView tree;
+    constexpr int kNodes = 20000;
+    for (int i = 0; i < kNodes; ++i) tree.AddChild(i % 10 == 0 ? NoNode : i - i % 10, "n" + std::to_string(i));
+    tree.Expand(0);
+    tree.Expand(kNodes - 10);
+    auto expected = [](int i) { return i % 3 == 0 ? std::string(i % 7, 'x') : "n" + std::to_string(i); };
+    // Enough edits to fold the replaced texts back into the arena at least once.
+    for (int i = 0; i < kNodes; i += 3) {
+        tree.SetText(i, expected(i));
+        ASSERT_EQ(tree.Text(i + 1 < kNodes ? i + 1 : i - 1), expected(i + 1 < kNodes ? i + 1 : i - 1));
+    }
+    for (int i = 0; i < kNodes; ++i) ASSERT_EQ(tree.Text(i), expected(i)) << i;
+    EXPECT_TRUE(tree.Expanded(0));
+    EXPECT_TRUE(tree.Expanded(kNodes - 10));
+    EXPECT_FALSE(tree.Expanded(10));
+    tree.AddChild(NoNode, "last");
+    EXPECT_EQ(tree.Text(kNodes), "last");
+    EXPECT_EQ(tree.Text(kNodes - 1), expected(kNodes - 1));
+}
+
 TEST(TreeViewStore, ClearStartsOver) {
     TTreeView tree;
     TNodeId a = tree.AddChild(NoNode, "A");
@@ -509,14 +530,17 @@ TEST(TreeViewMemory, StaysWithinBudgetPerNode) {
     }
     ASSERT_EQ(tree.Child(0, 5000), 5000 * 16 + 1);
     ASSERT_EQ(tree.AbsoluteIndex(kNodes - 1), kNodes - 1);
-    // 24 bytes of arrays and one size byte a node, plus at most an eighth
-    // of growth slack.
+    // 24 bytes of arrays a node, plus at most an eighth of growth slack
+    // until the build hands it back.
+    EXPECT_LE(double(tree.MemoryUsage()), 1.125 * (24.0 * kNodes + double(textBytes)) + 4096);
+    tree.ShrinkToFit();
     double perNode = double(tree.MemoryUsage() - textBytes) / kNodes;
-    EXPECT_LE(double(tree.MemoryUsage()), 1.125 * (25.0 * kNodes + double(textBytes)) + 4096);
+    EXPECT_EQ(tree.MemoryUsage(), 24 * size_t(kNodes) + textBytes);
+    EXPECT_EQ(tree.Text(kNodes - 1), "~FrameRate: 30");
     TTreeView reserved;
     reserved.Reserve(kNodes, 14 * size_t(kNodes));
     for (int i = 0; i < kNodes; ++i) reserved.AddChild(NoNode, "~FrameRate: 30");
-    EXPECT_EQ(reserved.MemoryUsage(), (24 + 14 + 1) * size_t(kNodes));  // no slack at all
+    EXPECT_EQ(reserved.MemoryUsage(), (24 + 14) * size_t(kNodes));  // no slack at all
     RecordProperty("BytesPerNodeBeyondText", std::to_string(perNode));
 }
 
