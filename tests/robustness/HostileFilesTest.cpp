@@ -243,6 +243,8 @@ const THostileRecord kRecords[] = {
      true},
 };
 
+void PrintTo(const THostileRecord& r, std::ostream* os) { *os << r.name; }
+
 class HostileRecords : public ::testing::TestWithParam<THostileRecord> {};
 
 TEST_P(HostileRecords, EveryCommandCopes) {

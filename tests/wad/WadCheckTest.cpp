@@ -114,6 +114,8 @@ const TBrokenCase kBroken[] = {
      "Movables", 0, "Animation"},
 };
 
+void PrintTo(const TBrokenCase& c, std::ostream* os) { *os << c.name; }
+
 class WadCheckBroken : public ::testing::TestWithParam<TBrokenCase> {};
 
 TEST_P(WadCheckBroken, ReportsTheElementThatHasIt) {
