@@ -84,8 +84,25 @@ void AddWindowCommands(CLI::App& app) {
         cmd->add_option("-o,--output", *out, "text file to write (default: standard output)");
         cmd->callback([file, out, quick] {
             TWad wad = LoadOrFail(*file);
-            bool complete = true;
-            WriteTextOrFail(DumpWadText(wad, *quick, &complete), *out);
+            // Streamed, not built as one text: deep mesh chains make dumps
+            // many times larger than their WAD.
+            TTreeView tree;
+            TTreeBuildHooks hooks;
+            hooks.QuickMode = [quick] { return *quick; };
+            const bool complete = BuildWadTreeNodes(wad, tree, hooks);
+            if (out->empty() || *out == "-") {
+                tree.SaveToSink([](const char* data, size_t size) {
+                    if (std::fwrite(data, 1, size, stdout) != size)
+                        throw CliError(ExitCannotWrite, "cannot write to standard output");
+                });
+                if (std::fflush(stdout) != 0) throw CliError(ExitCannotWrite, "cannot write to standard output");
+            } else {
+                try {
+                    tree.SaveToFile(*out);
+                } catch (const EInOutError& e) {
+                    throw CliError(ExitCannotWrite, *out + ": " + e.what() + "; nothing was written");
+                }
+            }
             if (!complete) std::cerr << "pellmar-cli: warning: " << TreeLimitText() << '\n';
         });
     }

@@ -445,15 +445,20 @@ void TTreeView::SaveToString(std::string& out) const {
 void TTreeView::SaveToFile(const std::string& fileName) const {
     TAtomicFile file;
     if (!file.Open(fileName)) throw EInOutError(CreateErrorText(fileName, errno));
+    SaveToSink([&file](const char* data, size_t size) { file.Write(data, size); });
+    file.Commit();
+}
+
+void TTreeView::SaveToSink(const std::function<void(const char* data, size_t size)>& sink) const {
     constexpr size_t kChunk = size_t(1) << 20;
     std::vector<char> buf(kChunk);
     size_t used = 0;
     auto put = [&](const char* data, size_t size) {
         if (used + size > kChunk) {
-            file.Write(buf.data(), used);
+            sink(buf.data(), used);
             used = 0;
             if (size > kChunk) {
-                file.Write(data, size);
+                sink(data, size);
                 return;
             }
         }
@@ -471,8 +476,7 @@ void TTreeView::SaveToFile(const std::string& fileName) const {
         put(t.data(), t.size());
         put("\r\n", 2);
     });
-    file.Write(buf.data(), used);
-    file.Commit();
+    if (used > 0) sink(buf.data(), used);
 }
 
 }  // namespace pellmar

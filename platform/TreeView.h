@@ -98,6 +98,9 @@ public:
     // throws EInOutError ("Cannot create file "NAME". reason", "Disk full",
     // ...) and leaves an existing file as it was when that fails.
     void SaveToFile(const std::string& fileName) const;
+    // The same text handed to sink in pieces of at most about 1 MB, so a
+    // dump far larger than memory can be streamed.
+    void SaveToSink(const std::function<void(const char* data, size_t size)>& sink) const;
 
 private:
     struct Impl;

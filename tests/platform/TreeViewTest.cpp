@@ -544,5 +544,21 @@ TEST(TreeViewMemory, StaysWithinBudgetPerNode) {
     RecordProperty("BytesPerNodeBeyondText", std::to_string(perNode));
 }
 
+TEST(TreeDump, SinkGetsTheSameBytesInBoundedPieces) {
+    // A deep chain: its tabs alone outgrow one piece.
+    TTreeView tree;
+    TNodeId node = tree.AddChild(NoNode, "WAD");
+    for (int i = 0; i < 1500; ++i) node = tree.AddChild(node, "~Mesh: (0,0,0,0)");
+    std::string streamed;
+    size_t largest = 0;
+    tree.SaveToSink([&](const char* data, size_t size) {
+        streamed.append(data, size);
+        largest = std::max(largest, size);
+    });
+    EXPECT_EQ(streamed, Dump(tree));
+    EXPECT_GT(streamed.size(), size_t(1) << 20);
+    EXPECT_LE(largest, size_t(1) << 20);
+}
+
 }  // namespace
 }  // namespace pellmar
