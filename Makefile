@@ -29,8 +29,11 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD)
 
+# In CI (CI=true) the suite also runs under the sanitizers, and every fuzz
+# target for a short while, so a regression shows at once.
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j2
+	@if [ "$${CI:-}" = true ]; then $(MAKE) --no-print-directory sanitize && $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30; fi
 
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -x $(BUILD)/qt/pellmar ]; then \
