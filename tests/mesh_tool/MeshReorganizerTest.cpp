@@ -17,8 +17,8 @@ namespace {
 
 using namespace tooltest;
 
-TToolWadSpec FourMeshes() {
-    TToolWadSpec s;
+TToolWadLayout FourMeshes() {
+    TToolWadLayout s;
     s.MeshBytes = {6, 10, 4, 8};
     s.LinkFlags = {0, 2, 1};
     s.Animations = {
@@ -389,12 +389,12 @@ TEST_F(ToolWindow, AnimationAddAndDeleteAndUpdate) {
 }
 
 TEST_F(ToolWindow, MoreThanAHundredMeshes) {
-    TToolWadSpec spec;
-    spec.MeshBytes.assign(130, 2);
-    spec.LinkFlags.assign(129, 2);  // a push chain far past level 100
+    TToolWadLayout layout;
+    layout.MeshBytes.assign(130, 2);
+    layout.LinkFlags.assign(129, 2);  // a push chain far past level 100
     TKeyframe kf(130, TRotation{0xC000});
-    spec.Animations = {{kf}};
-    Start(MakeToolWad(spec));
+    layout.Animations = {{kf}};
+    Start(MakeToolWad(layout));
     Open(TKey::F7, [&] {
         ASSERT_EQ(Texts().size(), 130u);
         EXPECT_EQ(Texts()[105], "Mesh 05: (2,1105,2105,3105)");
@@ -409,9 +409,9 @@ TEST_F(ToolWindow, MoreThanAHundredMeshes) {
 }
 
 TEST_F(ToolWindow, CommandsWaitWhileTheMainTreeIsBuilt) {
-    TToolWadSpec spec = FourMeshes();
-    spec.Animations.push_back(TAnimationFrames(3000, spec.Animations[0][0]));  // a long tree build
-    Start(MakeToolWad(spec));
+    TToolWadLayout layout = FourMeshes();
+    layout.Animations.push_back(TAnimationFrames(3000, layout.Animations[0][0]));  // a long tree build
+    Start(MakeToolWad(layout));
     int tries = 0;
     Open(TKey::F8, [&] {
         SelectAt(1);

@@ -18,8 +18,8 @@ using test::WadBytes;
 
 // Four meshes with rotations of both forms; mesh 1's rotation is two words in
 // some keyframes and one in others, so keyframes differ in length.
-TToolWadSpec MixedSpec() {
-    TToolWadSpec s;
+TToolWadLayout MixedSpec() {
+    TToolWadLayout s;
     s.MeshBytes = {6, 10, 4, 8};
     s.LinkFlags = {0, 2, 1};
     s.Animations = {
@@ -120,7 +120,7 @@ TEST(MeshTreeChanges, ReversedOrderOnTheDemoSampleMovesEveryRotation) {
 }
 
 TEST(MeshAddition, CopyOfMeshZeroOnAOneMeshMovable) {
-    TToolWadSpec s;
+    TToolWadLayout s;
     s.MeshBytes = {6};
     s.Animations = {{{{0x4004}}, {{0x0010, 0x0020}}}, {{{0x8000}}}};
     const TWad L = MakeToolWad(s);

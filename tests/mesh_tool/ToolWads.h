@@ -19,7 +19,7 @@ using TAnimationFrames = std::vector<TKeyframe>;  // keyframes of one animation
 // flags LinkFlags[m - 1] and offset (1000 + m, 2000 + m, 3000 + m).
 // Each animation's FrameSize fits its longest keyframe; shorter keyframes are
 // padded with 0xEEEE. Box and offset words are BoxWord(a, f, j).
-struct TToolWadSpec {
+struct TToolWadLayout {
     std::vector<int32_t> MeshBytes;
     std::vector<int32_t> LinkFlags;
     std::vector<TAnimationFrames> Animations;
@@ -29,25 +29,25 @@ inline uint8_t MeshByte(int32_t mesh, int32_t k) { return static_cast<uint8_t>(m
 inline uint16_t BoxWord(int32_t a, int32_t f, int32_t j) { return static_cast<uint16_t>(0x1000 + a * 256 + f * 16 + j); }
 constexpr uint16_t Filler = 0xEEEE;
 
-inline TWad MakeToolWad(const TToolWadSpec& spec) {
+inline TWad MakeToolWad(const TToolWadLayout& layout) {
     TWad w;
     w.Loaded = true;
     w.Version = 0x10;
     w.TextureTable.resize(2);
     w.TextureTable[1].Bytes[3] = 7;
     w.TextureBitmap = {1, 2, 3, 4, 5};
-    for (size_t i = 0; i < spec.MeshBytes.size(); ++i) {
+    for (size_t i = 0; i < layout.MeshBytes.size(); ++i) {
         w.MeshPointers.push_back(static_cast<int32_t>(w.MeshData.size()));
-        for (int32_t k = 0; k < spec.MeshBytes[i]; ++k) w.MeshData.push_back(MeshByte(static_cast<int32_t>(i), k));
+        for (int32_t k = 0; k < layout.MeshBytes[i]; ++k) w.MeshData.push_back(MeshByte(static_cast<int32_t>(i), k));
     }
     if (w.MeshData.size() % 2) w.MeshData.push_back(0);
-    for (size_t m = 1; m < spec.MeshBytes.size(); ++m) {
-        const int32_t flags = m - 1 < spec.LinkFlags.size() ? spec.LinkFlags[m - 1] : 0;
+    for (size_t m = 1; m < layout.MeshBytes.size(); ++m) {
+        const int32_t flags = m - 1 < layout.LinkFlags.size() ? layout.LinkFlags[m - 1] : 0;
         const int32_t id = static_cast<int32_t>(m);
         w.MeshTree.insert(w.MeshTree.end(), {flags, 1000 + id, 2000 + id, 3000 + id});
     }
-    for (size_t a = 0; a < spec.Animations.size(); ++a) {
-        const TAnimationFrames& frames = spec.Animations[a];
+    for (size_t a = 0; a < layout.Animations.size(); ++a) {
+        const TAnimationFrames& frames = layout.Animations[a];
         size_t longest = 0;
         for (const TKeyframe& kf : frames) {
             size_t words = 0;
@@ -75,9 +75,9 @@ inline TWad MakeToolWad(const TToolWadSpec& spec) {
     w.AnimCommands = {1, 5, 6, 9};
     TWadMovable mov;
     mov.ObjectId = 42;
-    mov.NumMeshes = static_cast<uint16_t>(spec.MeshBytes.size());
+    mov.NumMeshes = static_cast<uint16_t>(layout.MeshBytes.size());
     mov.FrameOffset = 0;
-    mov.Animation = spec.Animations.empty() ? -1 : 0;
+    mov.Animation = layout.Animations.empty() ? -1 : 0;
     w.Movables = {mov};
     test::SyncCounts(w);
     return w;
