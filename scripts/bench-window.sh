@@ -3,7 +3,7 @@
 # scale 1 (full mode: one movable, no static meshes):
 #  1. start to the first painted tree of the loaded file, as the window itself
 #     reports it (PELLMAR_TIME_TO_TREE), and the whole run start to quit;
-#  2. when pellmar_window_bench was built (bench/, needs Qt), the whole tree
+#  2. when pellmar_window_bench was built (qt/bench/), the whole tree
 #     expanded and scrolled from top to bottom, with the longest pause.
 #   scripts/bench-window.sh [BUILD_DIR] [RUNS]     (defaults: build, 5)
 set -eu
@@ -11,7 +11,7 @@ build=${1:-build}
 runs=${2:-5}
 window="$build/qt/pellmar"
 io="$build/bench/pellmar_io_bench"
-scroll="$build/bench/pellmar_window_bench"
+scroll="$build/qt/pellmar_window_bench"
 [ -x "$window" ] || { echo "missing $window: build with Qt 6 (target pellmar)" >&2; exit 1; }
 [ -x "$io" ] || { echo "missing $io: build the pellmar_io_bench target" >&2; exit 1; }
 
