@@ -6,18 +6,20 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/WadBuilders.h"
 #include "wad/Wad.h"
 
 namespace pellmar {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::TTempDir;
+using test::WriteFileBytes;
 
 // A plain pointer-free model of the same tree, to check the store against.
 struct ModelTree {
@@ -429,26 +431,15 @@ TEST(TreeViewDump, TabsPerLevelAndCrLf) {
 
 class TreeViewFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("pellmar-tree-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               std::to_string(reinterpret_cast<uintptr_t>(this)));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    static std::string Read(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    static void Write(const fs::path& p, const std::string& s) { std::ofstream(p, std::ios::binary) << s; }
+    static std::string Read(const fs::path& p) { return ReadFileBytes(p.string()); }
+    static void Write(const fs::path& p, const std::string& s) { WriteFileBytes(p.string(), s); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
         for (auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
         return names;
     }
-    fs::path dir;
+    TTempDir temp;
+    const fs::path dir = temp.Path();
 };
 
 TEST_F(TreeViewFile, ReplacesExistingFileWithDumpBytes) {
